@@ -1,12 +1,21 @@
 #!/bin/sh
-# Installs what building and unit-testing hullmon needs, when missing.
+# Installs the Debian packages named (by default, what building and
+# unit-testing hullmon needs) that are not installed yet. Quick when all are
+# there: the package lists are updated only when something is missing, and
+# another apt run's lock is waited for instead of failing.
+#
+# usage: scripts/deps.sh [package ...]
 set -e
+[ $# -eq 0 ] && set -- cmake g++ make libgtest-dev valgrind
 missing=""
-for pkg in cmake g++ make libgtest-dev valgrind; do
+for pkg in "$@"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
 done
 [ -z "$missing" ] && exit 0
+echo "installing$missing"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+# shellcheck disable=SC2086 # one word per package
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+    install -y -qq --no-install-recommends $missing >/dev/null
