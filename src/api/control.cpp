@@ -1,16 +1,14 @@
-#include "control.h"
+#include "api/control.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "../front/origin.h"
-#include "../reply/head.h"
-#include "../reply/json_str.h"
-#include "../reply/utc_now.h"
-#include "capture.h"
-#include "cid.h"
-#include "runtime_missing.h"
+#include "api/cid.h"
+#include "api/runtime_missing.h"
+#include "cgi/origin.h"
+#include "reply/head.h"
+#include "reply/json_str.h"
+#include "reply/utc_now.h"
 
 namespace {
 
@@ -26,51 +24,52 @@ bool known_op(const char *op) {
 
 }  // namespace
 
-void write_control_ops() {
-    std::putc('[', stdout);
+void write_control_ops(FILE *out) {
+    std::putc('[', out);
     for (size_t i = 0; i < sizeof kOps / sizeof kOps[0]; ++i) {
-        if (i) std::putc(',', stdout);
-        json_str(kOps[i]);
+        if (i) std::putc(',', out);
+        json_str(out, kOps[i]);
     }
-    std::putc(']', stdout);
+    std::putc(']', out);
 }
 
 void action_control(const action_call &call) {
+    FILE *const out = call.out;
     const char *op = call.op;
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
     if (!call.req.is_post) {
-        json_header_status("405 Method Not Allowed");
+        json_header_status(out, "405 Method Not Allowed");
         std::fputs("{\"ok\":false,\"error\":\"control_requires_post\","
                    "\"hint\":\"POST ?action=control&op=start|stop|restart&cid=<id>\"}\n",
-                   stdout);
+                   out);
         return;
     }
     // A form on any web page can make the operator's browser post here
     // without asking; the browser's own headers tell such a request apart.
     if (cross_origin_request(call.req.sec_fetch_site, call.req.origin, call.req.host)) {
-        json_header_status("403 Forbidden");
+        json_header_status(out, "403 Forbidden");
         std::fputs("{\"ok\":false,\"error\":\"cross_origin\","
                    "\"message\":\"control requests must come from the dashboard page itself\"}\n",
-                   stdout);
+                   out);
         return;
     }
     if (!rt.available) {
-        reply_runtime_missing();
+        reply_runtime_missing(out);
         return;
     }
     if (!known_op(op)) {
-        json_header_status("400 Bad Request");
-        std::fputs("{\"ok\":false,\"error\":\"invalid_op\",\"supported\":", stdout);
-        write_control_ops();
-        std::fputs("}\n", stdout);
+        json_header_status(out, "400 Bad Request");
+        std::fputs("{\"ok\":false,\"error\":\"invalid_op\",\"supported\":", out);
+        write_control_ops(out);
+        std::fputs("}\n", out);
         return;
     }
     if (!valid_cid(cid)) {
-        json_header_status("400 Bad Request");
+        json_header_status(out, "400 Bad Request");
         std::fputs("{\"ok\":false,\"error\":\"invalid_cid\","
                    "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}\n",
-                   stdout);
+                   out);
         return;
     }
 
@@ -82,15 +81,14 @@ void action_control(const action_call &call) {
     char utc[kUtcTextSize];
     utc_now(utc);
 
-    json_head_for_exit(result.status);
-    std::fputs(",\"action\":\"control\",\"op\":", stdout);
-    json_str(op);
-    std::fputs(",\"cid\":", stdout);
-    json_str(cid);
-    std::fprintf(stdout, ",\"exit_code\":%d,\"output\":", result.status);
-    json_str(result.text);
-    std::fputs(",\"utc\":", stdout);
-    json_str(utc);
-    std::fputs("}\n", stdout);
-    std::free(result.text);
+    json_head_for_exit(out, result.status);
+    std::fputs(",\"action\":\"control\",\"op\":", out);
+    json_str(out, op);
+    std::fputs(",\"cid\":", out);
+    json_str(out, cid);
+    std::fprintf(out, ",\"exit_code\":%d,\"output\":", result.status);
+    json_str(out, result.text.get());
+    std::fputs(",\"utc\":", out);
+    json_str(out, utc);
+    std::fputs("}\n", out);
 }
