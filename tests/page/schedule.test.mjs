@@ -11,9 +11,9 @@ function fakeTimers() {
   const pending = new Map();
   return {
     now: () => now,
-    setTimeout: (run, ms) => {
+    setTimeout: (fire, ms) => {
       const id = nextId++;
-      pending.set(id, { at: now + ms, run });
+      pending.set(id, { at: now + ms, fire });
       return id;
     },
     clearTimeout: (id) => {
@@ -27,7 +27,7 @@ function fakeTimers() {
         if (!first) break;
         pending.delete(first[0]);
         now = first[1].at;
-        first[1].run();
+        first[1].fire();
       }
       now = to;
     },
