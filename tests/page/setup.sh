@@ -8,6 +8,6 @@ cd "$(dirname "$0")/../.."
 command -v node >/dev/null 2>&1 || ./scripts/deps.sh nodejs
 command -v npm >/dev/null 2>&1 || ./scripts/deps.sh npm
 cd src/page
-if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund
 fi
