@@ -32,12 +32,17 @@ endif()
 set(PAGE_PARTS
     replies    # the replies' typedefs, a field as text
     usage      # usage parsers and formats, carried figures, the history
+    status     # health, exit code, attention, state groups, a state's operations
+    sort       # sort keys, the header click cycle, the order of rows
+    ports      # a ports text shortened, the link of a published port
     order      # which list reply shows, how a refresh asks
     schedule   # the timer of the live view and of Follow
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
     requests   # context, addresses, headers, the three requests
     sparks     # the usage cells and their small lines
+    cells      # the state and name cells: marks, status and ports lines
     table      # the containers table, its filter and rows
+    headers    # the sortable headers, aria-sort, the stored sort
     list       # asking for the list, showing it, live view, row operations
     logs       # the log card and Follow
     start)     # start-up: the theme, the controls, the first list

@@ -74,10 +74,12 @@ process.on('exit', () => { for (const child of servers) child.kill('SIGTERM'); }
 //   runtime: 'docker' (the fake runtime found on PATH as docker),
 //            'custom' (named by DOCKER_BIN) or 'none' (nothing to find);
 //   dockerBin: the DOCKER_BIN of 'custom', by default the fake runtime;
-//   password: KELM_PASSWORD for the node, or none.
+//   password: KELM_PASSWORD for the node, or none;
+//   env: more variables for the program, over those above (a real
+//        engine's DOCKER_HOST, a PATH that finds its client).
 // The host route /plugins?plugin=NAME?action=... is rewritten to
 // /hullmon?action=..., as the dashboard host does.
-export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '' } = {}) {
+export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '', env: extra = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-browser-'));
   const www = path.join(dir, 'www');
   const rt = path.join(dir, 'rt');
@@ -94,6 +96,7 @@ export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME
   else env.PATH = bin + '-empty';
   if (runtime === 'custom') env.DOCKER_BIN = dockerBin;
   if (password) env.KELM_PASSWORD = password;
+  Object.assign(env, extra);
 
   const conf = [
     `server.document-root = ${quote(www)}`,
@@ -254,11 +257,19 @@ export function listed(page) {
   return until(page, () => document.getElementById('badge').textContent !== 'connecting');
 }
 
-// The table as the user sees it: one array of cell texts per row, the
-// actions cell as the labels of its buttons joined by spaces.
+// The table as the user sees it: one array of cell texts per row, a muted
+// line under a cell's text (ports under the name, status under the state)
+// after a line feed, the actions cell as the labels of its buttons joined
+// by spaces.
 export function tableTexts(page) {
   return page.$$eval('#rows tr', (rows) => rows.map((tr) => [...tr.cells].map((td, i) => (
-    i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ') : td.textContent))));
+    i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ')
+      : [...td.childNodes].map((n) => (n.nodeType === 1 && n.classList.contains('sub') ? '\n' : '') + n.textContent).join('')))));
+}
+
+// The names the table shows, in its order (the first line of each name cell).
+export function tableNames(page) {
+  return page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].firstChild?.textContent ?? ''));
 }
 
 export async function screenshot(page, name) {

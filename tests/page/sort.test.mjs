@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  sortParse, sortText, sortNext, sortAria, sortUsageKey, sortKey, sortOrder,
+  sortParse, sortText, sortNext, sortAria, sortUsageKey, sortFacts, sortKey, sortOrder,
 } from '../../src/page/js/sort.js';
 
 test('a header click sorts, reverses, then goes back to the runtime order', () => {
@@ -56,6 +56,20 @@ test('CPU and memory sort on the mean of the last five samples, else the current
   for (const [samples, current, key] of cases) {
     assert.equal(sortUsageKey(samples, current), key, JSON.stringify([samples, current]));
   }
+});
+
+test('a row\'s figures come from its history, or from its usage texts while it has none', () => {
+  const c = { id: 'x', short: 'x', name: 'web', image: 'nginx', state: 'running', status: 'Up 2 hours', ports: '', cpu: '1.50%', mem: '800KiB / 1GiB' };
+  // [history, cpu, mem]
+  const cases = [
+    [{ cpu: [], mem: [] }, 1.5, 800 * 1024],
+    [{ cpu: [4, 6], mem: [1e6, 3e6] }, 5, 2e6],
+  ];
+  for (const [history, cpu, mem] of cases) {
+    assert.deepEqual(sortFacts(c, history), { name: 'web', image: 'nginx', state: 'running', status: 'Up 2 hours', cpu, mem });
+  }
+  const none = sortFacts({ ...c, cpu: '', mem: '--' }, { cpu: [], mem: [] });
+  assert.deepEqual([none.cpu, none.mem], [null, null]);
 });
 
 // A node of every kind, in the runtime's order; cpu and mem are the figures

@@ -3,7 +3,12 @@
 // it is kept in local storage, the key of a row in each column, and the
 // order of rows for a choice. Pure: rows and figures in, an order out.
 
+import { str } from './replies.js';
+import { cpuValue, memValue } from './usage.js';
 import { statusSortGroup } from './status.js';
+
+/** @import { Container } from './replies.js' */
+/** @import { Samples } from './usage.js' */
 
 /** @typedef {'name'|'image'|'state'|'cpu'|'mem'} SortColumn */
 /** @typedef {'asc'|'desc'} SortDir */
@@ -105,6 +110,23 @@ export function sortUsageKey(samples, current) {
 }
 
 /**
+ * What the sort reads of a container and its usage history.
+ * @param {Container} c
+ * @param {Samples} history its samples, oldest first
+ * @returns {SortFacts}
+ */
+export function sortFacts(c, history) {
+  return {
+    name: str(c.name),
+    image: str(c.image),
+    state: str(c.state),
+    status: str(c.status),
+    cpu: sortUsageKey(history.cpu, cpuValue(str(c.cpu))),
+    mem: sortUsageKey(history.mem, memValue(str(c.mem))),
+  };
+}
+
+/**
  * A row's key in a column. Names and images tie-break on nothing (the
  * runtime's order decides), states on the name within their group.
  * @param {SortColumn} column
@@ -113,24 +135,34 @@ export function sortUsageKey(samples, current) {
  */
 export function sortKey(column, facts) {
   switch (column) {
-  case 'name': return { primary: facts.name, secondary: '' };
-  case 'image': return { primary: facts.image, secondary: '' };
-  case 'state': return { primary: statusSortGroup(facts.state, facts.status), secondary: facts.name };
+  case 'name': return { primary: sortTextKey(facts.name), secondary: '' };
+  case 'image': return { primary: sortTextKey(facts.image), secondary: '' };
+  case 'state': return { primary: statusSortGroup(facts.state, facts.status), secondary: sortTextKey(facts.name) };
   case 'cpu': return { primary: facts.cpu, secondary: '' };
   default: return { primary: facts.mem, secondary: '' };
   }
 }
 
-// Names sort as people read them: "web2" before "web10", case aside.
-const SORT_COLLATOR = new Intl.Collator('en', { numeric: true, sensitivity: 'base' });
+// Digits a number in a name is padded to (see sortTextKey).
+const SORT_DIGITS = 12;
 
+/**
+ * The text a name or image sorts by: lower case, and every run of digits
+ * padded to the same width, so that "web2" comes before "web10" with a
+ * plain comparison of texts (a collator is ten times slower on a node of
+ * thousands).
+ * @param {string} text
+ */
+export function sortTextKey(text) {
+  return text.toLowerCase().replace(/[0-9]+/g, (d) => (d.length < SORT_DIGITS ? '0'.repeat(SORT_DIGITS - d.length) + d : d));
+}
 /**
  * @param {string|number} a
  * @param {string|number} b
  */
 function sortCompareValues(a, b) {
   if (typeof a === 'number' && typeof b === 'number') return a - b;
-  return SORT_COLLATOR.compare(String(a), String(b));
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 /**
