@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all deps build test run bench fuzz deb clean
+.PHONY: all deps build test lint run bench fuzz deb clean
 
 all: build
 
@@ -22,6 +22,11 @@ build:
 # scripts/test.sh installs what the tests need, then builds and runs them.
 test:
 	./scripts/test.sh
+
+# scripts/lint.sh installs what its checks need, then runs them all
+# (ESLint and tsc over the page's script); fails on any finding.
+lint:
+	./scripts/lint.sh
 
 # deps before build, also under make -j.
 run: deps
