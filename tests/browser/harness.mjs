@@ -261,6 +261,26 @@ export function tableTexts(page) {
     i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ') : td.textContent))));
 }
 
+// The log card's body as text: each line it draws followed by a line feed,
+// or the message it shows in place of lines (loading, an error, "(empty)").
+export function logText(page) {
+  return page.$eval('#logBody', (b) => {
+    const lines = b.querySelectorAll('.ln');
+    return lines.length ? [...lines].map((l) => l.textContent + '\n').join('') : b.textContent;
+  });
+}
+
+// Waits until the log card's body reads `want` (as logText gives it).
+export async function logTextIs(page, want, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const got = await logText(page);
+    if (want instanceof RegExp ? want.test(got) : got === want) return got;
+    if (Date.now() > deadline) throw new Error(`log body ${JSON.stringify(got)}, not ${want}`);
+    await sleep(20);
+  }
+}
+
 export async function screenshot(page, name) {
   fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SCREENSHOT_DIR, name + '.png'), fullPage: true });
