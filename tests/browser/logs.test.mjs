@@ -79,14 +79,15 @@ describe('what the card draws', () => {
     await openLogs(page);
     assert.deepEqual(await shownLines(page), SHOWN.map(([, text]) => text));
 
-    // Every node under the body is a line, a run's span or a text; spans
-    // carry classes of the table and rgb() colours only.
+    // Every node under the body is a block of lines, a line, a run's span
+    // or a text; spans carry classes of the table and rgb() colours only.
     const odd = await page.$eval('#logBody', (b) => {
       const bad = [];
       for (const e of b.querySelectorAll('*')) {
         const attrs = [...e.attributes].map((a) => a.name).sort().join(',');
+        const block = e.parentNode === b ? 'lc' : e.parentNode.parentNode === b ? 'ln' : '';
         if (e.tagName !== 'SPAN') bad.push(e.outerHTML);
-        else if (e.classList.contains('ln')) { if (attrs !== 'class' || e.className !== 'ln') bad.push(e.outerHTML); }
+        else if (block) { if (attrs !== 'class' || e.className !== block) bad.push(e.outerHTML); }
         else if (![...e.classList].every((c) => /^a-(b|d|i|u|f\d\d?|g\d\d?)$/.test(c))) bad.push(e.outerHTML);
         else if (!/^(class|class,style|style)$/.test(attrs)) bad.push(e.outerHTML);
         else if (!/^((color|background-color): rgb\(\d{1,3}, \d{1,3}, \d{1,3}\); ?)*$/.test(e.getAttribute('style') || '')) bad.push(e.outerHTML);
@@ -250,6 +251,20 @@ describe('a followed log', () => {
     assert.equal(await atBottom(page), true);
     // New lines are searched as they come: line 2, 20..29, 200..220.
     assert.equal(await page.textContent('#logMatches'), '32 matches');
+
+    // A new query marks the lines in view at once and the others as they
+    // come into view; Enter reaches a match far above.
+    await page.fill('#logSearch', 'line 1');
+    assert.equal(await page.textContent('#logMatches'), '111 matches');
+    await page.$eval('#logBody', (b) => { b.scrollTop = 0; });
+    await until(page, () => document.querySelectorAll('#logBody .lc:first-child mark').length === 12);
+    await page.$eval('#logBody', (b) => { b.scrollTop = b.scrollHeight; });
+    await page.press('#logSearch', 'Enter');
+    const cur = await page.$eval('#logBody mark.cur', (m) => {
+      const r = m.getBoundingClientRect(), v = document.getElementById('logBody').getBoundingClientRect();
+      return [m.closest('.ln').textContent, r.top >= v.top && r.bottom <= v.bottom];
+    });
+    assert.deepEqual(cur, ['line 1', true]);
 
     node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 520) });
     await until(page, () => document.querySelectorAll('#logBody .ln').length === 321);

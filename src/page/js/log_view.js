@@ -11,18 +11,24 @@ import { logQuery, logRanges, logStep, logPieces } from './log_search.js';
 /** @typedef {import('./ansi.js').AnsiRun} AnsiRun */
 /** @typedef {import('./log_merge.js').LogLine} LogLine */
 /** @typedef {{added: LogLine[], removed: number}} LogChange */
+/**
+ * A held line on screen: its element, its match ranges under the query,
+ * and the ranges its element shows (the same array once drawn; null before).
+ * @typedef {{line: LogLine, el: HTMLElement, hits: number[], drawn: number[] | null}} LogRow
+ */
 
 const LOG_WRAP_KEY = 'hullmon_log_wrap';
 const LOG_NO_RANGES = /** @type {number[]} */ ([]);
+// Lines go into blocks of LOG_CHUNK; the browser lays out and paints only
+// the blocks in view (content-visibility), so 10,000 held lines cost about
+// what the few blocks on screen cost.
+const LOG_CHUNK = 100;
 
-// What the card shows. lines, els and hits run in step with book.lines:
-// the element of each held line and its match ranges under the query.
+// What the card shows: one row per held line, in step with book.lines.
 export const logView = {
   book: logBookNew(),
-  /** @type {HTMLElement[]} */
-  els: [],
-  /** @type {number[][]} */
-  hits: [],
+  /** @type {LogRow[]} */
+  rows: [],
   /** @type {RegExp | null} */
   re: null,
   matches: 0,
@@ -30,7 +36,15 @@ export const logView = {
   at: null,
   only: false,
   wrap: true,
+  // The blocks the browser draws now. Where it says which (the state change
+  // event of content-visibility), a new query marks only those at once, and
+  // the others as they come into view.
+  /** @type {Set<Element>} */
+  drawn: new Set(),
+  lazy: typeof ContentVisibilityAutoStateChangeEvent === 'function',
 };
+/** @type {WeakMap<Element, LogRow>} */
+const logRowOf = new WeakMap();
 
 /**
  * A run as the DOM gets it: a text node, or a span whose classes come from
@@ -48,32 +62,32 @@ function logRunNode(run) {
 }
 
 /**
- * Fills a line's element with its runs, its matches in <mark>s.
- * @param {HTMLElement} ln
- * @param {LogLine} line
- * @param {number[]} ranges
+ * Draws a row's line with its matches in <mark>s, unless it shows them.
+ * @param {LogRow} row
  */
-function logFillLine(ln, line, ranges) {
+function logDrawRow(row) {
+  const ranges = row.hits, was = row.drawn;
+  if (was === ranges) return;
+  row.drawn = ranges;
+  if (was && was.length === ranges.length && was.every((v, j) => v === ranges[j])) return;
+  const ln = row.el;
   ln.textContent = '';
-  if (!ranges.length) {
-    for (const run of line.runs) ln.appendChild(logRunNode(run));
-    return;
-  }
-  for (const piece of logPieces(line.runs, ranges)) {
+  for (const piece of ranges.length ? logPieces(row.line.runs, ranges) : [{ runs: row.line.runs, mark: false }]) {
     const to = piece.mark ? ln.appendChild(document.createElement('mark')) : ln;
     for (const run of piece.runs) to.appendChild(logRunNode(run));
   }
+  ln.classList.toggle('hit', ranges.length > 0);
 }
 
 /**
- * @param {LogLine} line
- * @param {number[]} ranges
+ * Brings the marks of one block's lines up to the query.
+ * @param {Element} chunk
  */
-function logLineEl(line, ranges) {
-  const ln = el('span', line.raw === null ? 'ln gap' : 'ln');
-  logFillLine(ln, line, ranges);
-  if (ranges.length) ln.classList.add('hit');
-  return ln;
+function logFreshen(chunk) {
+  for (let ln = chunk.firstElementChild; ln; ln = ln.nextElementSibling) {
+    const row = logRowOf.get(ln);
+    if (row) logDrawRow(row);
+  }
 }
 
 /** @param {LogLine} line */
@@ -88,13 +102,22 @@ function logAtBottom() {
   return b.scrollTop + b.clientHeight >= b.scrollHeight - 4;
 }
 
-// Lines off screen are laid out only when scrolled to (content-visibility),
-// with a guessed height until then: the bottom is set again once the last
-// lines have their real height.
+// Blocks out of view have a guessed height until drawn: the bottom is set
+// again once the last lines have their real height.
 export function logToBottom() {
   const b = logBody();
   b.scrollTop = b.scrollHeight;
   requestAnimationFrame(() => { b.scrollTop = b.scrollHeight; });
+}
+
+// Marks the lines of a block as it comes into view; notes which are drawn.
+export function logWatchBlocks() {
+  logBody().addEventListener('contentvisibilityautostatechange', (e) => {
+    const chunk = /** @type {Element} */ (e.target);
+    if (chunk.parentNode !== logBody()) return;
+    if (/** @type {ContentVisibilityAutoStateChangeEvent} */ (e).skipped) logView.drawn.delete(chunk);
+    else { logView.drawn.add(chunk); logFreshen(chunk); }
+  });
 }
 
 function logShowCount() {
@@ -111,38 +134,44 @@ function logShowCount() {
  */
 export function logShowText(text) {
   logView.book = logBookNew();
-  logView.els = [];
-  logView.hits = [];
+  logView.rows = [];
   logView.matches = 0;
   logView.at = null;
+  logView.drawn.clear();
   logBody().textContent = text;
   logShowCount();
 }
 
 /**
  * Takes a change of the book to the screen: removes the lines dropped from
- * the front, appends the new ones searched and marked.
+ * the front (and blocks left empty), appends the new ones searched and
+ * marked.
  * @param {LogChange} change
  */
 function logApply(change) {
   const body = logBody();
-  const drop = logView.els.splice(0, change.removed);
-  for (const ln of drop) ln.remove();
-  for (const r of logView.hits.splice(0, change.removed)) logView.matches -= r.length / 2;
+  for (const row of logView.rows.splice(0, change.removed)) {
+    row.el.remove();
+    logView.matches -= row.hits.length / 2;
+  }
+  while (body.firstElementChild && !body.firstElementChild.firstChild) {
+    logView.drawn.delete(body.firstElementChild);
+    body.firstElementChild.remove();
+  }
   if (logView.at) {
-    logView.at = { line: logView.at.line - change.removed, k: logView.at.k };
-    if (logView.at.line < 0) logView.at = null;
+    const line = logView.at.line - change.removed;
+    logView.at = line < 0 ? null : { line, k: logView.at.k };
   }
-  const frag = document.createDocumentFragment();
+  let chunk = body.lastElementChild;
   for (const line of change.added) {
-    const ranges = logRangesOf(line);
-    const ln = logLineEl(line, ranges);
-    logView.els.push(ln);
-    logView.hits.push(ranges);
-    logView.matches += ranges.length / 2;
-    frag.appendChild(ln);
+    if (!chunk || chunk.childElementCount >= LOG_CHUNK) chunk = body.appendChild(el('span', 'lc'));
+    const row = { line, el: el('span', line.raw === null ? 'ln gap' : 'ln'), hits: logRangesOf(line), drawn: null };
+    logRowOf.set(row.el, row);
+    logDrawRow(row);
+    logView.rows.push(row);
+    logView.matches += row.hits.length / 2;
+    chunk.appendChild(row.el);
   }
-  body.appendChild(frag);
   logShowCount();
 }
 
@@ -169,22 +198,19 @@ export function logShowFollow(lines) {
   if (bottom) logToBottom();
 }
 
-// Runs the query in the search box over every held line; only lines whose
-// matches changed are drawn again.
+// Runs the query in the search box over every held line and counts the
+// matches; the blocks in view are marked at once, the others when they
+// come into view.
 export function logSearchNow() {
-  const q = logQuery(/** @type {HTMLInputElement} */ ($('logSearch')).value);
-  logView.re = q.re;
+  logView.re = logQuery(/** @type {HTMLInputElement} */ ($('logSearch')).value).re;
   logView.at = null;
   logView.matches = 0;
-  const lines = logView.book.lines;
-  for (let i = 0; i < lines.length; i++) {
-    const was = logView.hits[i], now = logRangesOf(lines[i]);
-    logView.matches += now.length / 2;
-    if (was.length === now.length && was.every((v, j) => v === now[j])) continue;
-    logView.hits[i] = now;
-    const ln = logView.els[i];
-    logFillLine(ln, lines[i], now);
-    if (!was.length !== !now.length) ln.classList.toggle('hit', now.length > 0);
+  for (const row of logView.rows) {
+    row.hits = logRangesOf(row.line);
+    logView.matches += row.hits.length / 2;
+  }
+  for (let chunk = logBody().firstElementChild; chunk; chunk = chunk.nextElementSibling) {
+    if (!logView.lazy || logView.drawn.has(chunk)) logFreshen(chunk);
   }
   logShowCount();
 }
@@ -197,7 +223,7 @@ export function logSearchNow() {
 export function logStepMatch(dir) {
   const old = logView.at && logMarkAt(logView.at);
   if (old) old.classList.remove('cur');
-  logView.at = logStep(logView.hits.map((r) => r.length / 2), logView.at, dir);
+  logView.at = logStep(logView.rows.map((r) => r.hits.length / 2), logView.at, dir);
   const mark = logView.at && logMarkAt(logView.at);
   if (!mark) return;
   mark.classList.add('cur');
@@ -206,8 +232,10 @@ export function logStepMatch(dir) {
 
 /** @param {{line: number, k: number}} at */
 function logMarkAt(at) {
-  const ln = logView.els[at.line];
-  return ln ? ln.getElementsByTagName('mark')[at.k] || null : null;
+  const row = logView.rows[at.line];
+  if (!row) return null;
+  logDrawRow(row);
+  return row.el.getElementsByTagName('mark')[at.k] || null;
 }
 
 /** @param {boolean} on */

@@ -4,7 +4,7 @@
 import { stored, store, storageReadable, theme, $ } from './helpers.js';
 import { rowActions, render, watchTableEnd } from './table.js';
 import { live, liveTimer, refresh, setLive, act } from './list.js';
-import { logView, logSearchNow, logStepMatch, logSetOnly, logSetWrap, logWrapStored, logStoreWrap, logDownloadNow } from './log_view.js';
+import { logView, logWatchBlocks, logSearchNow, logStepMatch, logSetOnly, logSetWrap, logWrapStored, logStoreWrap, logDownloadNow } from './log_view.js';
 import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
@@ -52,4 +52,5 @@ setLive(stored('hullmon_live')==='1');
 setFollow(false);
 logSetOnly(false);
 logSetWrap(logWrapStored());
+logWatchBlocks();
 refresh();
