@@ -74,10 +74,11 @@ process.on('exit', () => { for (const child of servers) child.kill('SIGTERM'); }
 //   runtime: 'docker' (the fake runtime found on PATH as docker),
 //            'custom' (named by DOCKER_BIN) or 'none' (nothing to find);
 //   dockerBin: the DOCKER_BIN of 'custom', by default the fake runtime;
-//   password: KELM_PASSWORD for the node, or none.
+//   password: KELM_PASSWORD for the node, or none;
+//   env: more environment for the program (DOCKER_HOST of a real engine).
 // The host route /plugins?plugin=NAME?action=... is rewritten to
 // /hullmon?action=..., as the dashboard host does.
-export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '' } = {}) {
+export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '', env: more = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-browser-'));
   const www = path.join(dir, 'www');
   const rt = path.join(dir, 'rt');
@@ -94,6 +95,7 @@ export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME
   else env.PATH = bin + '-empty';
   if (runtime === 'custom') env.DOCKER_BIN = dockerBin;
   if (password) env.KELM_PASSWORD = password;
+  Object.assign(env, more);
 
   const conf = [
     `server.document-root = ${quote(www)}`,
