@@ -7,7 +7,9 @@
 //     command alone, for the Docker target;
 //   - with 5,000 containers from the fake runtime: the time from the list
 //     reply that brings the rows to the drawn table, and from a keystroke in
-//     the search box to the filtered table.
+//     the search box to the filtered table;
+//   - the log card holding 10,000 lines (page as it is only): a keystroke
+//     in its search box to the marks, and a followed reply to its lines.
 // Prints Markdown tables. Environment (bench/page.sh sets it):
 //   PAGE_NOW, PAGE_BEFORE   the two hullmon programs;
 //   FAKE_RUNTIME            tests/fixtures/fake_runtime;
@@ -15,6 +17,7 @@
 //   DOCKER_CLIENT, DOCKER_HOST  the docker client and the sandbox's engine
 //                           (empty DOCKER_HOST: no Docker rows);
 //   PAGE_ROUNDS             navigations per page and engine (default 10);
+//   PAGE_MANY, PAGE_LOGS    0 leaves out the 5,000 rows, the log card;
 //   CHROMIUM_BIN, LIGHTTPD_BIN  as the browser tests take them.
 
 import { execFileSync, spawn } from 'node:child_process';
