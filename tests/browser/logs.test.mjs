@@ -117,6 +117,7 @@ describe('what the card draws', () => {
     const inView = await page.$eval('#logCard', (c) => { const r = c.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight; });
     assert.equal(inView, true);
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (last 100 lines)`);
+    await page.$eval('#logBody', (b) => { b.scrollTop = 0; });
     await screenshot(page, 'logs-colours');
     await done(p);
   });
@@ -135,6 +136,8 @@ describe('what the card draws', () => {
       await p.page.emulateMedia({ contrast });
       await openLogs(p.page);
       got.push([theme, contrast, ...await p.page.$eval('#logBody .a-f1', (e) => [getComputedStyle(e).color, getComputedStyle(e).fontWeight])]);
+      await p.page.$eval('#logBody', (b) => { b.scrollTop = 0; });
+      await screenshot(p.page, `logs-colours-${theme}-contrast-${contrast}`);
       await done(p);
     }
     assert.deepEqual(got, cases.map((c) => [...c, '700']));
@@ -158,6 +161,7 @@ describe('reading the lines', () => {
     await page.press('#logSearch', 'Enter');
     await page.press('#logSearch', 'Enter');
     assert.deepEqual((await state()).cur, ['plain 10']);
+    await screenshot(page, 'logs-search');
     // Back past the first match to the last.
     await page.press('#logSearch', 'Shift+Enter');
     await page.press('#logSearch', 'Shift+Enter');
@@ -179,7 +183,15 @@ describe('reading the lines', () => {
     await page.click('#logOnly');
     assert.equal(await page.getAttribute('#logOnly', 'aria-pressed'), 'true');
     assert.deepEqual(await shownLines(page), ['ERROR disk full', 'INFO 03:02:02 request 1 ok']);
+    await screenshot(page, 'logs-only-matching');
+    // Without a query, as with an invalid one, every line matches.
+    for (const q of ['', '/(/']) {
+      await page.fill('#logSearch', q);
+      assert.equal((await shownLines(page)).length, SHOWN.length, q);
+    }
+    await page.fill('#logSearch', '/^(error|info)/');
     await page.click('#logOnly');
+    assert.equal(await page.getAttribute('#logOnly', 'aria-pressed'), 'false');
     assert.equal((await shownLines(page)).length, SHOWN.length);
     await done(p);
   });

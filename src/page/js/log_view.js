@@ -120,6 +120,11 @@ export function logWatchBlocks() {
   });
 }
 
+// Without a query (or with an invalid one) every line matches, as with grep.
+function logShowOnly() {
+  logBody().classList.toggle('only', logView.only && !!logView.re);
+}
+
 function logShowCount() {
   const out = $('logMatches'), box = $('logSearch');
   const q = logQuery(/** @type {HTMLInputElement} */ (box).value);
@@ -212,6 +217,7 @@ export function logSearchNow() {
   for (let chunk = logBody().firstElementChild; chunk; chunk = chunk.nextElementSibling) {
     if (!logView.lazy || logView.drawn.has(chunk)) logFreshen(chunk);
   }
+  logShowOnly();
   logShowCount();
 }
 
@@ -242,7 +248,7 @@ function logMarkAt(at) {
 export function logSetOnly(on) {
   logView.only = on;
   showToggle('logOnly', 'Only matching lines', on);
-  logBody().classList.toggle('only', on);
+  logShowOnly();
 }
 
 /** @param {boolean} on */
