@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, logTextIs, openPage, screenshot, settled, sleep, startServer, tableTexts, until,
+  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -276,7 +276,7 @@ describe('live', () => {
     await page.fill('#q', 'web');
     await page.selectOption('#state', 'running');
     await rowButton(page, 0, 'logs').click();
-    await until(page, () => document.getElementById('logBody').textContent === 'line one\nline two\n');
+    await logTextIs(page, 'line one\nline two\n');
     await page.focus('#q');
     await page.evaluate(() => window.scrollTo(0, 200));
     const scrolled = await page.evaluate(() => window.scrollY);
@@ -286,9 +286,10 @@ describe('live', () => {
     assert.deepEqual((await tableTexts(page)).map((r) => r[1]), ['web']);
     assert.deepEqual(await page.evaluate(() => [
       document.getElementById('q').value, document.getElementById('state').value,
-      document.getElementById('logCard').classList.contains('hide'), document.getElementById('logBody').textContent,
+      document.getElementById('logCard').classList.contains('hide'),
       document.activeElement.id, window.scrollY]),
-    ['web', 'running', false, 'line one\nline two\n', 'q', scrolled]);
+    ['web', 'running', false, 'q', scrolled]);
+    assert.equal(await logText(page), 'line one\nline two\n');
     await done(p);
   });
 });
