@@ -24,9 +24,11 @@
 /** @type {AnsiStyle} */
 export const ANSI_PLAIN = Object.freeze({ bold: false, dim: false, italic: false, underline: false, fg: null, bg: null });
 
-// The only classes a run's element ever gets. The 16 basic colours follow
-// the theme through the page's style sheet; the other indexed colours and
-// 24-bit ones become an rgb() style (ansiRgb).
+/**
+ * The only classes a run's element ever gets. The 16 basic colours follow
+ * the theme through the page's style sheet; the other indexed colours and
+ * 24-bit ones become an rgb() style (ansiRgb).
+ */
 export const ANSI_BOLD = 'a-b';
 export const ANSI_DIM = 'a-d';
 export const ANSI_ITALIC = 'a-i';
@@ -38,7 +40,7 @@ export const ANSI_BG = Object.freeze(Array.from({ length: 16 }, (_, n) => 'a-g' 
 
 const ANSI_ESC = 0x1b;
 const ANSI_CUBE = [0, 95, 135, 175, 215, 255];
-// What ends plain text: C0 controls but tab, DEL and the C1 range.
+/** What ends plain text: C0 controls but tab, DEL and the C1 range. */
 // eslint-disable-next-line no-control-regex -- finding them is its purpose
 const ANSI_SPECIAL = /[\x00-\x08\x0a-\x1f\x7f-\x9f]/;
 

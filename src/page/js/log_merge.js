@@ -19,7 +19,7 @@ import { ANSI_PLAIN, ansiParse } from './ansi.js';
  * @typedef {{lines: LogLine[], style: AnsiStyle, grown: boolean, dropped: boolean}} LogBook
  */
 
-// The lines one logs reply carries, and the most the card keeps.
+/** The lines one logs reply carries, and the most the card keeps. */
 export const LOG_TAIL = 100;
 export const LOG_MAX_LINES = 10000;
 export const LOG_GAP_TEXT = '\u2026 lines may be missing here \u2026';

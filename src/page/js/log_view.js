@@ -19,12 +19,14 @@ import { logQuery, logRanges, logStep, logPieces } from './log_search.js';
 
 const LOG_WRAP_KEY = 'hullmon_log_wrap';
 const LOG_NO_RANGES = /** @type {number[]} */ ([]);
-// Lines go into blocks of LOG_CHUNK; the browser lays out and paints only
-// the blocks in view (content-visibility), so 10,000 held lines cost about
-// what the few blocks on screen cost.
+/**
+ * Lines go into blocks of LOG_CHUNK; the browser lays out and paints only
+ * the blocks in view (content-visibility), so 10,000 held lines cost about
+ * what the few blocks on screen cost.
+ */
 const LOG_CHUNK = 100;
 
-// What the card shows: one row per held line, in step with book.lines.
+/** What the card shows: one row per held line, in step with book.lines. */
 export const logView = {
   book: logBookNew(),
   /** @type {LogRow[]} */
@@ -36,10 +38,12 @@ export const logView = {
   at: null,
   only: false,
   wrap: true,
-  // The blocks the browser draws now. Where it says which (the state change
-  // event of content-visibility), a new query marks only those at once, and
-  // the others as they come into view.
-  /** @type {Set<Element>} */
+  /**
+   * The blocks the browser draws now. Where it says which (the state change
+   * event of content-visibility), a new query marks only those at once, and
+   * the others as they come into view.
+   * @type {Set<Element>}
+   */
   drawn: new Set(),
   lazy: typeof ContentVisibilityAutoStateChangeEvent === 'function',
 };
@@ -102,15 +106,17 @@ function logAtBottom() {
   return b.scrollTop + b.clientHeight >= b.scrollHeight - 4;
 }
 
-// Blocks out of view have a guessed height until drawn: the bottom is set
-// again once the last lines have their real height.
+/**
+ * Blocks out of view have a guessed height until drawn: the bottom is set
+ * again once the last lines have their real height.
+ */
 export function logToBottom() {
   const b = logBody();
   b.scrollTop = b.scrollHeight;
   requestAnimationFrame(() => { b.scrollTop = b.scrollHeight; });
 }
 
-// Marks the lines of a block as it comes into view; notes which are drawn.
+/** Marks the lines of a block as it comes into view; notes which are drawn. */
 export function logWatchBlocks() {
   logBody().addEventListener('contentvisibilityautostatechange', (e) => {
     const chunk = /** @type {Element} */ (e.target);
@@ -120,7 +126,7 @@ export function logWatchBlocks() {
   });
 }
 
-// Without a query (or with an invalid one) every line matches, as with grep.
+/** Without a query (or with an invalid one) every line matches, as with grep. */
 function logShowOnly() {
   logBody().classList.toggle('only', logView.only && !!logView.re);
 }
@@ -203,9 +209,11 @@ export function logShowFollow(lines) {
   if (bottom) logToBottom();
 }
 
-// Runs the query in the search box over every held line and counts the
-// matches; the blocks in view are marked at once, the others when they
-// come into view.
+/**
+ * Runs the query in the search box over every held line and counts the
+ * matches; the blocks in view are marked at once, the others when they
+ * come into view.
+ */
 export function logSearchNow() {
   logView.re = logQuery(/** @type {HTMLInputElement} */ ($('logSearch')).value).re;
   logView.at = null;

@@ -42,7 +42,7 @@ export const followTimer=repeater(PAGE_TIMERS,{
   ask:function(){fetchLogs(logs.cid,'follow')}
 });
 
-// The title names the container and how many lines the card holds.
+/** The title names the container and how many lines the card holds. */
 function showLogTitle(){
   $('logTitle').textContent='Logs '+DASH+' '+logs.name+' ('+logTitleCount(logView.book)+
     (logs.trouble?'; '+logs.trouble:'')+')';
