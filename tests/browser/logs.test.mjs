@@ -247,6 +247,19 @@ describe('a followed log', () => {
   const numbered = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => `line ${a + i}`);
   const log = (a, b) => numbered(a, b).join('\n') + '\n';
 
+  test('lines that come to an empty log came since it was opened', async () => {
+    const p = await open({ 'logs.out': '' });
+    const { page } = p;
+    await page.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
+    await until(page, () => document.getElementById('logBody').textContent === '(empty)');
+    await page.click('#logFollow');
+    node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 3) });
+    await until(page, () => document.querySelectorAll('#logBody .ln').length === 3);
+    assert.deepEqual(await shownLines(page), numbered(1, 3));
+    assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (3 lines since you opened it)`);
+    await done(p);
+  });
+
   test('grows by every new line once, in order; a jump past one reply shows the marker', async () => {
     // The fake prints the last 100 lines of logs.all, as --tail 100 does.
     const p = await open({ 'logs.all': log(1, 100) });

@@ -65,8 +65,11 @@ function showLogReply(j,followed){
   }else{
     logs.trouble='';
     var lines=logLinesOf(str(j.text));
-    if(followed&&held)logShowFollow(lines);
-    else if(lines.length)logShowStart(lines);
+    if(followed&&(held||lines.length)){
+      // Lines that come to a card that showed none came since it opened.
+      if(!held)logShowText('');
+      logShowFollow(lines);
+    }else if(lines.length)logShowStart(lines);
     else logShowText('(empty)');
   }
   showLogTitle();
