@@ -247,7 +247,7 @@ describe('a followed log', () => {
   const numbered = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => `line ${a + i}`);
   const log = (a, b) => numbered(a, b).join('\n') + '\n';
 
-  test('lines that come to an empty log came since it was opened', async () => {
+  test('lines that come to an empty log came since it was opened; a failed reply leaves them', async () => {
     const p = await open({ 'logs.out': '' });
     const { page } = p;
     await page.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
@@ -257,6 +257,16 @@ describe('a followed log', () => {
     await until(page, () => document.querySelectorAll('#logBody .ln').length === 3);
     assert.deepEqual(await shownLines(page), numbered(1, 3));
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (3 lines since you opened it)`);
+
+    // A followed reply that fails leaves the lines; the title says why,
+    // until a reply comes again.
+    node.setRuntime({ 'ps.out': PS, 'logs.out': 'Error: No such container: web\n', 'logs.exit': '1' });
+    await until(page, () => document.getElementById('logTitle').textContent.includes('error'));
+    assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (3 lines since you opened it; error: unknown)`);
+    assert.deepEqual(await shownLines(page), numbered(1, 3));
+    node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 4) });
+    await until(page, () => document.querySelectorAll('#logBody .ln').length === 4);
+    assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (4 lines since you opened it)`);
     await done(p);
   });
 
