@@ -40,8 +40,10 @@ fuzz:
 	./fuzz/run.sh
 
 # The Debian package build-deb/hullmon_<version>_<arch>.deb: the same
-# statically linked program, the guides and the site files (packaging/).
+# statically linked program, hardened with dpkg-buildflags' flags (from
+# dpkg-dev), the servers' configurations and the guides (packaging/).
 deb: deps
+	./scripts/deps.sh dpkg-dev binutils gzip
 	./packaging/deb.sh build-deb
 
 clean:
