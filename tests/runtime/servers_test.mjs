@@ -445,10 +445,9 @@ async function partDoc() {
     for (const server of ["apache", "nginx", "lighttpd"]) {
       const lines = block("quickstart: " + server);
       got[server] = [lines.length <= 5, lines[0].startsWith("apt install ./hullmon_*.deb"),
-        lines.includes("install -m 0440 /usr/share/hullmon/sudoers/docker /etc/sudoers.d/hullmon")];
+        lines.includes("install -m 0440 /usr/share/hullmon/sudoers/docker /etc/sudoers.d/hullmon    # podman: sudoers/podman")];
     }
     eq(got, { apache: [true, true, true], nginx: [true, true, true], lighttpd: [true, true, true] }, "quick starts");
-    ok(/with podman, `sudoers\/podman` in the second line/.test(doc), "the podman variant is not said beside the quick start");
     for (const f of Object.values(shipped)) ok(fs.existsSync(path.join(REPO, f)), f + " is missing");
   });
   await check("docs/DEPLOY.md: the quick starts enable the package's configurations by their names", async () => {
