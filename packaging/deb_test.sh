@@ -273,7 +273,14 @@ run_block() {
 
 # The first line of every quick start: the package alone.
 block "quickstart: apache" | head -n 1 | grep -q '^apt install ./hullmon_\*.deb' || fail "the quick start does not start with apt install"
+# What each server has enabled: installing the package changes none of it.
+enabled() {
+    ls /etc/apache2/mods-enabled /etc/apache2/conf-enabled /etc/apache2/sites-enabled \
+        /etc/lighttpd/conf-enabled /etc/nginx/sites-enabled
+}
+servers_before=$(enabled)
 apt-get install -y -q --no-install-recommends "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1; }
+same "installing enables nothing in any server" "$(enabled)" "$servers_before"
 judge "no /usr/lib/cgi-bin/hullmon" [ ! -e /usr/lib/cgi-bin/hullmon ]
 settings=$(stat -c '%a %U %G' /etc/hullmon/apache2.conf /etc/hullmon/nginx.conf /etc/hullmon/lighttpd.conf | sort -u)
 same "the settings files are root's alone" "$settings" "600 root root"
@@ -284,6 +291,12 @@ readable=$({ dpkg -L hullmon; find /etc/hullmon; } | while read -r f; do
     [ -f "$f" ] && grep -qF "$password" "$f" && [ "$(stat -c '%A' "$f" | cut -c 8)" = r ] && echo "$f"
 done || true)
 same "no file holding the password is world-readable" "$readable" ""
+# An upgrade (the same package again: postinst configure with the
+# installed version) keeps the settings as the administrator left them.
+sed -i 's/^SetEnv HULLMON_TIMEOUT "30"$/SetEnv HULLMON_TIMEOUT "20"/' /etc/hullmon/apache2.conf
+sums=$(md5sum /etc/hullmon/*)
+dpkg -i "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1; }
+same "an upgrade keeps the settings" "$(md5sum /etc/hullmon/*)" "$sums"
 
 # get URL [curl options]: the reply's head (a Status line unless 200, then
 # the program's head lines) and body, with pid and utc of an info or
