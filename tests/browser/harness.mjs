@@ -74,10 +74,11 @@ process.on('exit', () => { for (const child of servers) child.kill('SIGTERM'); }
 //   runtime: 'docker' (the fake runtime found on PATH as docker),
 //            'custom' (named by DOCKER_BIN) or 'none' (nothing to find);
 //   dockerBin: the DOCKER_BIN of 'custom', by default the fake runtime;
-//   password: KELM_PASSWORD for the node, or none.
+//   password: KELM_PASSWORD for the node, or none;
+//   env: more environment for the program (DOCKER_HOST of a real engine).
 // The host route /plugins?plugin=NAME?action=... is rewritten to
 // /hullmon?action=..., as the dashboard host does.
-export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '' } = {}) {
+export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '', env: more = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-browser-'));
   const www = path.join(dir, 'www');
   const rt = path.join(dir, 'rt');
@@ -94,6 +95,7 @@ export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME
   else env.PATH = bin + '-empty';
   if (runtime === 'custom') env.DOCKER_BIN = dockerBin;
   if (password) env.KELM_PASSWORD = password;
+  Object.assign(env, more);
 
   const conf = [
     `server.document-root = ${quote(www)}`,
@@ -259,6 +261,26 @@ export function listed(page) {
 export function tableTexts(page) {
   return page.$$eval('#rows tr', (rows) => rows.map((tr) => [...tr.cells].map((td, i) => (
     i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ') : td.textContent))));
+}
+
+// The log card's body as text: each line it draws followed by a line feed,
+// or the message it shows in place of lines (loading, an error, "(empty)").
+export function logText(page) {
+  return page.$eval('#logBody', (b) => {
+    const lines = b.querySelectorAll('.ln');
+    return lines.length ? [...lines].map((l) => l.textContent + '\n').join('') : b.textContent;
+  });
+}
+
+// Waits until the log card's body reads `want` (as logText gives it).
+export async function logTextIs(page, want, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const got = await logText(page);
+    if (want instanceof RegExp ? want.test(got) : got === want) return got;
+    if (Date.now() > deadline) throw new Error(`log body ${JSON.stringify(got)}, not ${want}`);
+    await sleep(20);
+  }
 }
 
 export async function screenshot(page, name) {
