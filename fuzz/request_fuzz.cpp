@@ -59,8 +59,24 @@
 namespace {
 
 enum section_index {
-    kFlags, kQuery, kBody, kLength, kDockerBin, kPath, kPsOut, kStatsOut, kLogsOut, kControlOut,
-    kPassword, kHeaderPwd, kAuthorization, kFetchSite, kOrigin, kHost, kTimeout, kSectionCount
+    kFlags,
+    kQuery,
+    kBody,
+    kLength,
+    kDockerBin,
+    kPath,
+    kPsOut,
+    kStatsOut,
+    kLogsOut,
+    kControlOut,
+    kPassword,
+    kHeaderPwd,
+    kAuthorization,
+    kFetchSite,
+    kOrigin,
+    kHost,
+    kTimeout,
+    kSectionCount
 };
 
 struct request_input {
@@ -318,15 +334,13 @@ const std::string kCrossOrigin = json_reply(
     "403 Forbidden",
     "{\"ok\":false,\"error\":\"cross_origin\",\"message\":\"control requests must come from the dashboard page itself\"}");
 const std::string kNoRuntime = json_reply(
-    "503 Service Unavailable",
-    "{\"ok\":false,\"error\":\"runtime_available\",\"runtime\":{\"available\":false},"
-    "\"message\":\"Neither docker nor podman was found on this node\"}");
-const std::string kInvalidOp =
-    json_reply("400 Bad Request", "{\"ok\":false,\"error\":\"invalid_op\",\"supported\":[\"start\",\"stop\",\"restart\"]}");
+    "503 Service Unavailable", "{\"ok\":false,\"error\":\"runtime_available\",\"runtime\":{\"available\":false},"
+                               "\"message\":\"Neither docker nor podman was found on this node\"}");
+const std::string kInvalidOp = json_reply(
+    "400 Bad Request", "{\"ok\":false,\"error\":\"invalid_op\",\"supported\":[\"start\",\"stop\",\"restart\"]}");
 const std::string kControlInvalidCid = json_reply(
-    "400 Bad Request",
-    "{\"ok\":false,\"error\":\"invalid_cid\","
-    "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}");
+    "400 Bad Request", "{\"ok\":false,\"error\":\"invalid_cid\","
+                       "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}");
 
 const std::string &str_member(const json_value &obj, const char *key) {
     const json_value *v = obj.get(key);

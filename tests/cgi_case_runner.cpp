@@ -136,8 +136,7 @@ std::string expand(const std::string &raw, const std::map<std::string, std::stri
 
 // Expands one {rep ...} block starting at raw[pos] == '{'; returns false
 // when the text there is no rep block.
-bool expand_rep(const std::string &raw, size_t &pos, const std::map<std::string, std::string> &vars,
-                std::string &out) {
+bool expand_rep(const std::string &raw, size_t &pos, const std::map<std::string, std::string> &vars, std::string &out) {
     if (raw.compare(pos, 5, "{rep ") != 0) return false;
     size_t close = raw.find('}', pos);
     if (close == std::string::npos) return false;
@@ -231,8 +230,8 @@ struct run_options {
     long address_space = 0;
     bool stdout_closed = false;
     long read_limit = -1;
-    bool hold_stdin = false;   // leave standard input open after the input
-    int signal_number = 0;     // sent to the program signal_after_ms after its start
+    bool hold_stdin = false;  // leave standard input open after the input
+    int signal_number = 0;    // sent to the program signal_after_ms after its start
     long signal_after_ms = 0;
 };
 
@@ -345,8 +344,7 @@ run_result run_program(const std::string &program, const std::vector<std::string
         // Once the program has closed its outputs it reads no more input.
         if (open_outputs == 0 && in_fd >= 0) {
             int pending = 0;
-            if (ioctl(in_fd, FIONREAD, &pending) == 0)
-                r.unread = static_cast<long>(input.size() - written) + pending;
+            if (ioctl(in_fd, FIONREAD, &pending) == 0) r.unread = static_cast<long>(input.size() - written) + pending;
             close(in_fd);
             in_fd = -1;
         }

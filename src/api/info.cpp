@@ -16,8 +16,10 @@ void action_info(const action_call &call) {
     char utc[kUtcTextSize];
     utc_now(utc);
     json_header(out);
-    std::fputs("{\"ok\":true,\"action\":\"info\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
-               out);
+    std::fputs(
+        "{\"ok\":true,\"action\":\"info\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION
+        "\",",
+        out);
     emit_runtime_block(out, call.rt);
     std::fprintf(out, ",\"pid\":%ld", static_cast<long>(getpid()));
     std::fputs(",\"utc\":", out);

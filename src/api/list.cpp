@@ -23,9 +23,9 @@ void write_row(FILE *out, const container_entry &row) {
         const char *key;
         const char *value;
     } members[] = {
-        {"{\"id\":", row.id},          {",\"short\":", row.id},   {",\"name\":", row.name},
-        {",\"image\":", row.image},    {",\"state\":", row.state}, {",\"status\":", row.status},
-        {",\"ports\":", row.ports},    {",\"cpu\":", row.cpu},     {",\"mem\":", row.mem},
+        {"{\"id\":", row.id},       {",\"short\":", row.id},    {",\"name\":", row.name},
+        {",\"image\":", row.image}, {",\"state\":", row.state}, {",\"status\":", row.status},
+        {",\"ports\":", row.ports}, {",\"cpu\":", row.cpu},     {",\"mem\":", row.mem},
     };
     for (const auto &m : members) {
         std::fputs(m.key, out);
@@ -73,8 +73,10 @@ void action_list(const action_call &call) {
     utc_now(utc);
 
     json_header(out);
-    std::fputs("{\"ok\":true,\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
-               out);
+    std::fputs(
+        "{\"ok\":true,\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION
+        "\",",
+        out);
     emit_runtime_block(out, rt);
     if (!rt.available) {
         std::fputs(",\"message\":\"Neither docker nor podman was found on this node. Install a container runtime, "

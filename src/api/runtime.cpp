@@ -10,9 +10,7 @@ namespace {
 // Room for one candidate path, terminator included.
 constexpr size_t kCandidateSize = 1024;
 
-void set_text(char *dst, size_t size, const char *src) {
-    std::snprintf(dst, size, "%s", src);
-}
+void set_text(char *dst, size_t size, const char *src) { std::snprintf(dst, size, "%s", src); }
 
 }  // namespace
 

@@ -27,10 +27,10 @@ constexpr int kGraceSeconds = 1;
 constexpr int kTimedOutStatus = 124;
 
 struct child {
-    pid_t pid = -1;            // also its process group; -1 when not started
-    int fd = -1;               // read end of its output pipe; -1 once closed
+    pid_t pid = -1;  // also its process group; -1 when not started
+    int fd = -1;     // read end of its output pipe; -1 once closed
     capture_text cap;
-    bool reaped = false;       // its shell has been collected
+    bool reaped = false;  // its shell has been collected
     int wait_status = 0;
     bool overflow = false;     // its output could not be held
     bool ended_by_us = false;  // the deadline or the host's hang-up ended it

@@ -1,8 +1,8 @@
 #include "reply/head.h"
 
 // What every head ends with, whatever its content type.
-#define HULLMON_HEAD_END                \
-    "Cache-Control: no-store\r\n"       \
+#define HULLMON_HEAD_END                  \
+    "Cache-Control: no-store\r\n"         \
     "X-Content-Type-Options: nosniff\r\n" \
     "\r\n"
 

@@ -36,9 +36,8 @@ const std::string kNoRows =
     "\"containers\":[]}\n";
 
 // What the runtime prints for the list cases.
-const std::string kPsText =
-    "3f2a1b|web|nginx:1.25|running|Up 3 hours|0.0.0.0:8080->80/tcp\r\n"
-    "9c8d7e|db|postgres:16|exited|Exited (0) 5 minutes ago|\n";
+const std::string kPsText = "3f2a1b|web|nginx:1.25|running|Up 3 hours|0.0.0.0:8080->80/tcp\r\n"
+                            "9c8d7e|db|postgres:16|exited|Exited (0) 5 minutes ago|\n";
 const std::string kStatsText = "3f2a1b|0.50%|10MiB / 1GiB\n9c8d7e|0.00%|0B / 0B\n";
 const std::string kDaemonDown = "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n";
 
@@ -127,29 +126,56 @@ void run_case(const action_case &c) {
 TEST(Actions, ListRunsBothCommandsAndReportsWhatTheyLeft) {
     const action_case cases[] = {
         {"both commands answer",
-         "action=list", false, nullptr, nullptr, nullptr, 30,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kPsText)}, {"stats", prints(kStatsText)}},
          kListStart + "\"daemon_available\":true" + two_rows("0.50%", "10MiB / 1GiB", "0.00%", "0B / 0B"),
          {kListing, kUsage}},
         {"the listing fails: the daemon did not answer, the usage command ran all the same",
-         "action=list", false, nullptr, nullptr, nullptr, 30,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kDaemonDown, 1)}, {"stats", prints(kDaemonDown, 1)}},
-         kListStart + "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
-                      "unix:///var/run/docker.sock.\\n\"" + kNoRows,
+         kListStart +
+             "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
+             "unix:///var/run/docker.sock.\\n\"" +
+             kNoRows,
          {kListing, kUsage}},
         {"the listing hangs after a partial line: its text and the deadline's line as the error",
-         "action=list", false, nullptr, nullptr, nullptr, 2,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         2,
          {{"ps", hangs_after("3f2a1b|web|ngi")}, {"stats", prints(kStatsText)}},
          kListStart + "\"daemon_available\":false,\"error\":\"3f2a1b|web|ngi\\nhullmon: timed out after 2 s\\n\"" +
              kNoRows,
          {kListing, kUsage}},
         {"both hang without a word (format=json: the listing)",
-         "format=json", false, nullptr, nullptr, nullptr, 30,
+         "format=json",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", hangs_after("")}, {"stats", hangs_after("")}},
          kListStart + "\"daemon_available\":false,\"error\":\"hullmon: timed out after 30 s\\n\"" + kNoRows,
          {kListing, kUsage}},
         {"the usage command alone hangs: the rows come without usage",
-         "action=list", false, nullptr, nullptr, nullptr, 30,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kPsText)}, {"stats", hangs_after("3f2a1b|0.50%|10MiB / 1GiB\n")}},
          kListStart + "\"daemon_available\":true" + two_rows("", "", "", ""),
          {kListing, kUsage}},
@@ -162,38 +188,101 @@ TEST(Actions, ListRunsBothCommandsAndReportsWhatTheyLeft) {
 // list.
 TEST(Actions, ListUsageZeroRunsTheListingAlone) {
     const std::map<std::string, fake_reply> answers = {{"ps", prints(kPsText)}, {"stats", prints(kStatsText)}};
-    const std::string full = kListStart + "\"daemon_available\":true" +
-                             two_rows("0.50%", "10MiB / 1GiB", "0.00%", "0B / 0B");
+    const std::string full =
+        kListStart + "\"daemon_available\":true" + two_rows("0.50%", "10MiB / 1GiB", "0.00%", "0B / 0B");
     const std::string rows_alone = kListStart + "\"daemon_available\":true" + two_rows("", "", "", "");
     const action_case cases[] = {
         {"usage=0", "action=list&usage=0", false, nullptr, nullptr, nullptr, 30, answers, rows_alone, {kListing}},
-        {"usage=0 first", "usage=0&action=list", false, nullptr, nullptr, nullptr, 30, answers, rows_alone,
+        {"usage=0 first", "usage=0&action=list", false, nullptr, nullptr, nullptr, 30, answers, rows_alone, {kListing}},
+        {"usage=0 encoded",
+         "action=list&usage=%30",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         rows_alone,
          {kListing}},
-        {"usage=0 encoded", "action=list&usage=%30", false, nullptr, nullptr, nullptr, 30, answers, rows_alone,
-         {kListing}},
-        {"usage=0 in a POST body", "action=list", true, nullptr, nullptr, nullptr, 30, answers, rows_alone,
-         {kListing}, "usage=0"},
-        {"an empty usage in the query, 0 in the body", "action=list&usage=", true, nullptr, nullptr, nullptr, 30,
-         answers, rows_alone, {kListing}, "usage=0"},
-        {"the query's usage wins over the body's", "action=list&usage=1", true, nullptr, nullptr, nullptr, 30,
-         answers, full, {kListing, kUsage}, "usage=0"},
+        {"usage=0 in a POST body",
+         "action=list",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         rows_alone,
+         {kListing},
+         "usage=0"},
+        {"an empty usage in the query, 0 in the body",
+         "action=list&usage=",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         rows_alone,
+         {kListing},
+         "usage=0"},
+        {"the query's usage wins over the body's",
+         "action=list&usage=1",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         full,
+         {kListing, kUsage},
+         "usage=0"},
         {"usage=1", "action=list&usage=1", false, nullptr, nullptr, nullptr, 30, answers, full, {kListing, kUsage}},
-        {"usage empty", "action=list&usage=", false, nullptr, nullptr, nullptr, 30, answers, full,
-         {kListing, kUsage}},
+        {"usage empty", "action=list&usage=", false, nullptr, nullptr, nullptr, 30, answers, full, {kListing, kUsage}},
         {"usage=00", "action=list&usage=00", false, nullptr, nullptr, nullptr, 30, answers, full, {kListing, kUsage}},
-        {"usage=false", "action=list&usage=false", false, nullptr, nullptr, nullptr, 30, answers, full,
+        {"usage=false",
+         "action=list&usage=false",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         full,
          {kListing, kUsage}},
-        {"usage=0 and more, cut", "action=list&usage=0000000000", false, nullptr, nullptr, nullptr, 30, answers,
-         full, {kListing, kUsage}},
-        {"usage=0 on another action", "action=logs&cid=web&usage=0", false, nullptr, nullptr, nullptr, 30,
+        {"usage=0 and more, cut",
+         "action=list&usage=0000000000",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         full,
+         {kListing, kUsage}},
+        {"usage=0 on another action",
+         "action=logs&cid=web&usage=0",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"logs", prints("one\n")}},
          kHead + "{\"ok\":true,\"action\":\"logs\",\"cid\":\"web\",\"tail\":100,\"exit_code\":0,"
                  "\"lines\":[\"one\"],\"text\":\"one\\n\"}\n",
          {"'/usr/bin/docker' logs --tail 100 web 2>&1"}},
-        {"usage=0 with a failed listing", "action=list&usage=0", false, nullptr, nullptr, nullptr, 30,
+        {"usage=0 with a failed listing",
+         "action=list&usage=0",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kDaemonDown, 1)}, {"stats", prints(kStatsText)}},
-         kListStart + "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
-                      "unix:///var/run/docker.sock.\\n\"" + kNoRows,
+         kListStart +
+             "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
+             "unix:///var/run/docker.sock.\\n\"" +
+             kNoRows,
          {kListing}},
     };
     for (const action_case &c : cases) run_case(c);
@@ -202,14 +291,24 @@ TEST(Actions, ListUsageZeroRunsTheListingAlone) {
 TEST(Actions, LogsAndControlTimedOutAre409With124) {
     const action_case cases[] = {
         {"logs: the lines printed so far, then the deadline's line",
-         "action=logs&cid=web", false, nullptr, nullptr, nullptr, 5,
+         "action=logs&cid=web",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         5,
          {{"logs", hangs_after("line one\r\nline two")}},
          kConflict + "{\"ok\":false,\"action\":\"logs\",\"cid\":\"web\",\"tail\":100,\"exit_code\":124,"
                      "\"lines\":[\"line one\",\"line two\",\"hullmon: timed out after 5 s\"],"
                      "\"text\":\"line one\\nline two\\nhullmon: timed out after 5 s\\n\"}\n",
          {"'/usr/bin/docker' logs --tail 100 web 2>&1"}},
         {"control: the output so far, then the deadline's line",
-         "action=control&op=stop&cid=web", true, nullptr, nullptr, nullptr, 3600,
+         "action=control&op=stop&cid=web",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         3600,
          {{"stop", hangs_after("Stopping web\n")}},
          kConflict + "{\"ok\":false,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"web\",\"exit_code\":124,"
                      "\"output\":\"Stopping web\\nhullmon: timed out after 3600 s\\n\",\"utc\":\"{UTC}\"}\n",
@@ -219,32 +318,78 @@ TEST(Actions, LogsAndControlTimedOutAre409With124) {
 }
 
 TEST(Actions, ControlFromAnotherOriginRunsNothing) {
-    const std::string refused =
-        "Status: 403 Forbidden\r\n" + kHead +
-        "{\"ok\":false,\"error\":\"cross_origin\","
-        "\"message\":\"control requests must come from the dashboard page itself\"}\n";
-    const std::string restarted = kHead +
-                                  "{\"ok\":true,\"action\":\"control\",\"op\":\"restart\",\"cid\":\"web\","
-                                  "\"exit_code\":0,\"output\":\"web\\n\",\"utc\":\"{UTC}\"}\n";
+    const std::string refused = "Status: 403 Forbidden\r\n" + kHead +
+                                "{\"ok\":false,\"error\":\"cross_origin\","
+                                "\"message\":\"control requests must come from the dashboard page itself\"}\n";
+    const std::string restarted = kHead + "{\"ok\":true,\"action\":\"control\",\"op\":\"restart\",\"cid\":\"web\","
+                                          "\"exit_code\":0,\"output\":\"web\\n\",\"utc\":\"{UTC}\"}\n";
     const std::string restart = "'/usr/bin/docker' restart web 2>&1";
     const std::map<std::string, fake_reply> answers = {{"restart", prints("web\n")}};
     const char *const query = "action=control&op=restart&cid=web";
     const action_case cases[] = {
-        {"a page of another site", query, true, "cross-site", "http://evil.example", "node:8080", 30, answers,
-         refused, {}},
+        {"a page of another site",
+         query,
+         true,
+         "cross-site",
+         "http://evil.example",
+         "node:8080",
+         30,
+         answers,
+         refused,
+         {}},
         {"a sibling site", query, true, "same-site", nullptr, "node:8080", 30, answers, refused, {}},
         {"an empty Sec-Fetch-Site", query, true, "", nullptr, "node:8080", 30, answers, refused, {}},
-        {"an Origin of another host", query, true, nullptr, "https://evil.example", "node:8080", 30, answers,
-         refused, {}},
+        {"an Origin of another host",
+         query,
+         true,
+         nullptr,
+         "https://evil.example",
+         "node:8080",
+         30,
+         answers,
+         refused,
+         {}},
         {"an opaque Origin", query, true, nullptr, "null", "node:8080", 30, answers, refused, {}},
-        {"an Origin without a Host to match", query, true, nullptr, "http://node:8080", nullptr, 30, answers,
-         refused, {}},
-        {"the dashboard page itself", query, true, "same-origin", "http://node:8080", "node:8080", 30, answers,
-         restarted, {restart}},
-        {"an Origin equal to Host but for case", query, true, nullptr, "HTTP://Node:8080", "node:8080", 30,
-         answers, restarted, {restart}},
-        {"a script that sends neither header", query, true, nullptr, nullptr, "node:8080", 30, answers,
-         restarted, {restart}},
+        {"an Origin without a Host to match",
+         query,
+         true,
+         nullptr,
+         "http://node:8080",
+         nullptr,
+         30,
+         answers,
+         refused,
+         {}},
+        {"the dashboard page itself",
+         query,
+         true,
+         "same-origin",
+         "http://node:8080",
+         "node:8080",
+         30,
+         answers,
+         restarted,
+         {restart}},
+        {"an Origin equal to Host but for case",
+         query,
+         true,
+         nullptr,
+         "HTTP://Node:8080",
+         "node:8080",
+         30,
+         answers,
+         restarted,
+         {restart}},
+        {"a script that sends neither header",
+         query,
+         true,
+         nullptr,
+         nullptr,
+         "node:8080",
+         30,
+         answers,
+         restarted,
+         {restart}},
     };
     for (const action_case &c : cases) run_case(c);
 }

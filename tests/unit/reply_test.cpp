@@ -111,8 +111,8 @@ namespace {
 
 TEST(FormatUtc, AgreesWithTheCLibrary) {
     // Leap days, century rules, the ends of days and of the range.
-    const time_t moments[] = {0,          59,         86399,      86400,      951782400,  951868799,
-                              951868800,  1078012800, 4107542400, 4107628800, 1798761599, 253402300799};
+    const time_t moments[] = {0,         59,         86399,      86400,      951782400,  951868799,
+                              951868800, 1078012800, 4107542400, 4107628800, 1798761599, 253402300799};
     char out[kUtcTextSize];
     for (time_t t : moments) {
         ASSERT_TRUE(format_utc(t, out)) << t;

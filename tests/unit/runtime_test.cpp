@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "api/runtime.h"
 #include "scoped_env.h"
@@ -16,7 +16,7 @@ namespace {
 
 // A scratch folder with bin folders holding empty files named like tools.
 class RuntimeSearch : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/hullmon-rt-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
