@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all deps build test run bench fuzz deb clean
+.PHONY: all deps build test lint run bench fuzz deb clean
 
 all: build
 
@@ -22,6 +22,12 @@ build:
 # scripts/test.sh installs what the tests need, then builds and runs them.
 test:
 	./scripts/test.sh
+
+# The checks that hold the code (scripts/lint.sh): the formatter, the
+# build with warnings as errors, clang-tidy and shellcheck. A finding fails.
+lint: deps
+	./scripts/deps.sh clang-format clang-tidy shellcheck
+	./scripts/lint.sh
 
 # deps before build, also under make -j.
 run: deps
