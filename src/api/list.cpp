@@ -5,8 +5,8 @@
 
 #include "api/container_table.h"
 #include "api/runtime_block.h"
-#include "reply/head.h"
 #include "reply/json_str.h"
+#include "reply/reply.h"
 #include "reply/utc_now.h"
 #include "reply/version.h"
 
@@ -72,11 +72,9 @@ void action_list(const action_call &call) {
     char utc[kUtcTextSize];
     utc_now(utc);
 
-    json_header(out);
-    std::fputs(
-        "{\"ok\":true,\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION
-        "\",",
-        out);
+    reply_ok(out);
+    std::fputs(",\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
+               out);
     emit_runtime_block(out, rt);
     if (!rt.available) {
         std::fputs(",\"message\":\"Neither docker nor podman was found on this node. Install a container runtime, "
@@ -102,5 +100,6 @@ void action_list(const action_call &call) {
         first = false;
         write_row(out, row);
     }
-    std::fputs("]}\n", out);
+    std::putc(']', out);
+    reply_end(out);
 }

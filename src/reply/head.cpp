@@ -20,12 +20,4 @@ void json_header_status(FILE *out, const char *status) {
     json_header(out);
 }
 
-void json_head_for_exit(FILE *out, int exit_status) {
-    if (exit_status == 0) {
-        json_header(out);
-        std::fputs("{\"ok\":true", out);
-    } else {
-        json_header_status(out, "409 Conflict");
-        std::fputs("{\"ok\":false", out);
-    }
-}
+void html_header(FILE *out) { std::fwrite(kHtmlHead, 1, kHtmlHeadLen, out); }
