@@ -200,15 +200,16 @@ int status_of(const std::string &verb) {
     return hangs(verb) ? 124 : code;
 }
 
-// Which executable the command lines must start with: none may run, the
-// value of DOCKER_BIN (cut to 511 bytes), or docker or podman from PATH.
+// Which executable the command lines must start with: none may run (a
+// DOCKER_BIN with a quote or a line break, or longer than 511 bytes), the
+// value of DOCKER_BIN, or docker or podman from PATH.
 enum class bin_rule { kNone, kCustom, kFromPath };
 
 bin_rule expected_bin(std::string &custom_bin) {
     const std::string custom = env_text(g_input->part[kDockerBin]);
     if ((g_input->flag(0) & 8) && !custom.empty()) {
-        if (custom.find_first_of("'\r\n") != std::string::npos) return bin_rule::kNone;
-        custom_bin = custom.substr(0, 511);
+        if (custom.find_first_of("'\r\n") != std::string::npos || custom.size() > 511) return bin_rule::kNone;
+        custom_bin = custom;
         return bin_rule::kCustom;
     }
     return bin_rule::kFromPath;

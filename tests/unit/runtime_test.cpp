@@ -96,7 +96,6 @@ TEST_F(RuntimeSearch, Selection) {
     std::string both = dir_with("both", {"docker", "podman"});
     std::string only_podman = dir_with("p", {"podman"});
     std::string only_docker = dir_with("d", {"docker"});
-    std::string long_bin(600, 'b');
     const struct {
         const char *what;
         std::string docker_bin;  // "(unset)" leaves it unset
@@ -113,7 +112,11 @@ TEST_F(RuntimeSearch, Selection) {
         {"quote refused", "/opt/it's/docker", both, 0, "", ""},
         {"line feed refused", "/opt/x\n/docker", both, 0, "", ""},
         {"carriage return refused", "/opt/x\r", both, 0, "", ""},
-        {"cut to 511", long_bin, "", 1, std::string(511, 'b'), "custom"},
+        // A cut path could name another program: a path the runtime
+        // selection cannot hold whole is refused like a quote.
+        {"511 bytes, the most it holds", std::string(511, 'b'), "", 1, std::string(511, 'b'), "custom"},
+        {"512 bytes refused", std::string(512, 'b'), both, 0, "", ""},
+        {"600 bytes refused", std::string(600, 'b'), both, 0, "", ""},
     };
     for (const auto &c : cases) {
         runtime_selection rt;
