@@ -35,7 +35,9 @@
 // runtime, {TMP} the case's scratch folder (with path-docker/docker,
 // path-podman/podman and path-both/{docker,podman} links to the fake);
 // in stdout {PID} is the child's process id, {UTC} the time of the run,
-// {PAGE} and {PAGE_EMBED} the page as served without and with embed=1;
+// {PAGE} and {PAGE_EMBED} the page's whole reply without and with embed=1,
+// made from the page's sources (the blobs generated from src/page/ at build
+// time), never by running the program;
 // {VERSION} everywhere is the program's version.
 // The lines of "record" are compared in any order.
 // Standard error must stay empty and the program must exit, not die.
@@ -65,6 +67,7 @@
 #include <string>
 #include <vector>
 
+#include "page/page_blobs.h"
 #include "reply/version.h"
 #include "unit/utc_text.h"
 
@@ -385,6 +388,21 @@ std::string difference(const std::string &expected, const std::string &actual) {
     return msg.str();
 }
 
+// The page's head as the contract gives it, and its document as the build
+// made it from src/page/: the back link is what the embedded page leaves
+// out.
+const char kPageHead[] =
+    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+
+std::string blob(const unsigned char *bytes, size_t size) {
+    return std::string(reinterpret_cast<const char *>(bytes), size);
+}
+
+std::string page_reply(bool embedded) {
+    return kPageHead + blob(kPageBeforeBackLink, kPageBeforeBackLinkSize) +
+           (embedded ? "" : blob(kPageBackLink, kPageBackLinkSize)) + blob(kPageAfterBackLink, kPageAfterBackLinkSize);
+}
+
 std::string sorted_lines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -477,10 +495,8 @@ int main(int argc, char **argv) {
     if (const section *want = find(sections, "stdout")) {
         std::map<std::string, std::string> out_vars = vars;
         out_vars["PID"] = std::to_string(r.pid);
-        if (want->raw.find("{PAGE") != std::string::npos) {
-            out_vars["PAGE"] = run_program(program, {}, {}, "", tmp).out;
-            out_vars["PAGE_EMBED"] = run_program(program, {}, {"QUERY_STRING=embed=1"}, "", tmp).out;
-        }
+        out_vars["PAGE"] = page_reply(false);
+        out_vars["PAGE_EMBED"] = page_reply(true);
         std::string diff;
         for (time_t t = r.started; t <= r.ended; ++t) {
             out_vars["UTC"] = libc_utc(t);
