@@ -67,7 +67,7 @@
 #include <string>
 #include <vector>
 
-#include "page/page_blobs.h"
+#include "fixtures/expected_page.h"
 #include "reply/version.h"
 #include "unit/utc_text.h"
 
@@ -388,21 +388,6 @@ std::string difference(const std::string &expected, const std::string &actual) {
     return msg.str();
 }
 
-// The page's head as the contract gives it, and its document as the build
-// made it from src/page/: the back link is what the embedded page leaves
-// out.
-const char kPageHead[] =
-    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
-
-std::string blob(const unsigned char *bytes, size_t size) {
-    return std::string(reinterpret_cast<const char *>(bytes), size);
-}
-
-std::string page_reply(bool embedded) {
-    return kPageHead + blob(kPageBeforeBackLink, kPageBeforeBackLinkSize) +
-           (embedded ? "" : blob(kPageBackLink, kPageBackLinkSize)) + blob(kPageAfterBackLink, kPageAfterBackLinkSize);
-}
-
 std::string sorted_lines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -495,8 +480,8 @@ int main(int argc, char **argv) {
     if (const section *want = find(sections, "stdout")) {
         std::map<std::string, std::string> out_vars = vars;
         out_vars["PID"] = std::to_string(r.pid);
-        out_vars["PAGE"] = page_reply(false);
-        out_vars["PAGE_EMBED"] = page_reply(true);
+        out_vars["PAGE"] = expected_page(false);
+        out_vars["PAGE_EMBED"] = expected_page(true);
         std::string diff;
         for (time_t t = r.started; t <= r.ended; ++t) {
             out_vars["UTC"] = libc_utc(t);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cgi/request.h"
+#include "expected_page.h"
 #include "fake_runner.h"
 #include "memory_stream.h"
 #include "reply/version.h"
@@ -392,6 +393,62 @@ TEST(Actions, ControlFromAnotherOriginRunsNothing) {
          {restart}},
     };
     for (const action_case &c : cases) run_case(c);
+}
+
+// The choice serve_request makes once the password has passed: JSON when
+// the query text holds "action=" or "format=json", or a POST body holds
+// "action=" (plain searches, blind to segments and encoding); else the
+// page, embedded when the query's embed is exactly "1" or "true" once
+// decoded. The body never decides the embedding.
+TEST(Serve, PageOrJsonAndEmbed) {
+    const std::string list = kListStart + "\"daemon_available\":true" + kNoRows;
+    const std::string page = expected_page(false);
+    const std::string embedded = expected_page(true);
+    const struct {
+        const char *query;
+        const char *body;  // a POST's body; null: a GET
+        const std::string &want;
+    } rows[] = {
+        {"action=list", nullptr, list},
+        {"format=json", nullptr, list},
+        {"xaction=1", nullptr, list},
+        {"cid=action=5", nullptr, list},
+        {"format=jsonp", nullptr, list},
+        {"embed=1&format=json", nullptr, list},
+        {"", "action=list", list},
+        {"ACTION=list", nullptr, page},
+        {"action%3Dlist", nullptr, page},
+        {"", nullptr, page},
+        {"", "op=start&cid=web", page},
+        {"embed=1", nullptr, embedded},
+        {"embed=true", nullptr, embedded},
+        {"embed=%31", nullptr, embedded},
+        {"x=1&embed=true", nullptr, embedded},
+        {"embed=1&embed=0", nullptr, embedded},
+        {"embed=1", "op=start", embedded},
+        {"embed=TRUE", nullptr, page},
+        {"embed=yes", nullptr, page},
+        {"embed=0", nullptr, page},
+        {"embed=", nullptr, page},
+        {"embed=11", nullptr, page},
+        {"xembed=1", nullptr, page},
+        {"", "embed=1", page},
+    };
+    for (const auto &r : rows) {
+        const bool json = &r.want == &list;
+        const std::string name = std::string(r.query) + (r.body ? std::string(" + POST body ") + r.body : "");
+        run_case(action_case{name.c_str(),
+                             r.query,
+                             r.body != nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             r.want,
+                             json ? std::multiset<std::string>{kListing, kUsage} : std::multiset<std::string>{},
+                             r.body});
+    }
 }
 
 }  // namespace
