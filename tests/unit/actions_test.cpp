@@ -4,6 +4,7 @@
 // ran; a request's commands may run together, so they compare as a set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -448,6 +449,100 @@ TEST(Serve, PageOrJsonAndEmbed) {
                              r.want,
                              json ? std::multiset<std::string>{kListing, kUsage} : std::multiset<std::string>{},
                              r.body});
+    }
+}
+
+// A query value: letters and digits as they are, every other byte
+// %XX-encoded (the cid's buffer counts encoded characters).
+std::string encoded(const std::string &text) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// A container identifier reaches a command line bare, so logs and control
+// refuse every one that could be read as an option, a path or shell text,
+// and run nothing; the identifiers at the edge of the rule do run.
+TEST(Actions, CidsRefusedBeforeAnyCommandLine) {
+    const std::string control_refused =
+        "Status: 400 Bad Request\r\n" + kHead +
+        "{\"ok\":false,\"error\":\"invalid_cid\","
+        "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}\n";
+    const struct {
+        std::string cid;
+        std::string echoed;  // as the logs refusal echoes it, JSON-escaped
+    } refused[] = {
+        {"", ""},
+        {"-rf", "-rf"},
+        {"--help", "--help"},
+        {".", "."},
+        {"../etc", "../etc"},
+        {"a/b", "a/b"},
+        {"a b", "a b"},
+        {"web;reboot", "web;reboot"},
+        {"web&&reboot", "web&&reboot"},
+        {"a|b", "a|b"},
+        {"$(reboot)", "$(reboot)"},
+        {"`reboot`", "`reboot`"},
+        {"a'b", "a'b"},
+        {"a\"b", "a\\\"b"},
+        {"a\nb", "a\\nb"},
+        {"a\tb", "a\\tb"},
+        {"a%b", "a%b"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {std::string(129, 'a'), std::string(129, 'a')},
+    };
+    for (const auto &r : refused) {
+        const std::string logs = "action=logs&cid=" + encoded(r.cid);
+        const std::string control = "action=control&op=stop&cid=" + encoded(r.cid);
+        run_case(action_case{logs.c_str(),
+                             logs.c_str(),
+                             false,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             "Status: 400 Bad Request\r\n" + kHead +
+                                 "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
+                             {}});
+        run_case(action_case{
+            control.c_str(), control.c_str(), true, nullptr, nullptr, nullptr, 30, {}, control_refused, {}});
+    }
+
+    for (const std::string &cid : {std::string("_abc"), std::string("web_1.2-x"), std::string(128, 'a')}) {
+        const std::string logs = "action=logs&cid=" + cid;
+        const std::string control = "action=control&op=stop&cid=" + cid;
+        run_case(action_case{logs.c_str(),
+                             logs.c_str(),
+                             false,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             kHead + "{\"ok\":true,\"action\":\"logs\",\"cid\":\"" + cid +
+                                 "\",\"tail\":100,\"exit_code\":0,\"lines\":[],\"text\":\"\"}\n",
+                             {"'/usr/bin/docker' logs --tail 100 " + cid + " 2>&1"}});
+        run_case(action_case{control.c_str(),
+                             control.c_str(),
+                             true,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             kHead + "{\"ok\":true,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"" + cid +
+                                 "\",\"exit_code\":0,\"output\":\"\",\"utc\":\"{UTC}\"}\n",
+                             {"'/usr/bin/docker' stop " + cid + " 2>&1"}});
     }
 }
 

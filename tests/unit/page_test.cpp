@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "expected_page.h"
 #include "memory_stream.h"
 #include "page/page.h"
 
@@ -19,9 +20,15 @@ const char kBackLink[] =
     "<nav class='top'><a href='/' style='color:var(--accent);text-decoration:none;font-weight:600'>&#8592; Back to "
     "Kelm</a></nav>";
 
+// The whole reply: the head, then the document the build made from
+// src/page/, with the back link only when not embedded.
+TEST(Page, WholeReplyFromTheSources) {
+    EXPECT_TRUE(page(false) == expected_page(false));
+    EXPECT_TRUE(page(true) == expected_page(true));
+}
+
 TEST(Page, HeadAndDocumentStart) {
     const std::string standalone = page(false);
-    ASSERT_EQ(sizeof kHead - 1, 100u);
     EXPECT_EQ(standalone.substr(0, sizeof kHead - 1), kHead);
     EXPECT_EQ(standalone.substr(sizeof kHead - 1, sizeof kDocumentStart - 1), kDocumentStart);
     // The client script's text begins and ends with a line feed, and the
