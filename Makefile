@@ -23,10 +23,10 @@ build:
 test:
 	./scripts/test.sh
 
-# The checks that hold the code (scripts/lint.sh): the formatter, the
-# build with warnings as errors, clang-tidy and shellcheck. A finding fails.
-lint: deps
-	./scripts/deps.sh clang-format clang-tidy shellcheck
+# scripts/lint.sh installs what its checks need, then runs them all: the
+# C and C++ layout, a build with warnings as errors and clang-tidy,
+# shellcheck, and ESLint and tsc over the page's script. A finding fails.
+lint:
 	./scripts/lint.sh
 
 # deps before build, also under make -j.

@@ -1,18 +1,18 @@
 #!/bin/bash
-# `make lint`: the checks that hold the code, each a section below. Every
-# section runs, even after one has failed, so that one run shows every
-# finding; the script fails when any section failed.
+# Everything `make lint` checks, one section (a shell function) per tool.
+# Each section installs what it needs when missing and returns non-zero on
+# a finding. Every section runs, whatever the others found; the script
+# fails if any failed.
 #
 # usage: scripts/lint.sh [--fix]
 #   --fix  formats the C and C++ sources in place instead of checking them
 #
-# The tools come from Debian (the Makefile's lint target installs them
-# through scripts/deps.sh). LINT_BUILD is the folder of the build the
-# static analysis reads (build-lint by default).
+# TIDY_BUILD is the folder of the build that clang-tidy reads (build-tidy
+# by default).
 # shellcheck disable=SC2317 # the sections are called by name, from the loop at the end
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-LINT_BUILD=${LINT_BUILD:-build-lint}
+TIDY_BUILD=${TIDY_BUILD:-build-tidy}
 fix=0
 [ "${1:-}" = "--fix" ] && fix=1
 
@@ -35,6 +35,7 @@ shell_scripts() {
 
 # The layout of .clang-format, checked (or applied with --fix).
 lint_format() {
+    command -v clang-format >/dev/null 2>&1 || ./scripts/deps.sh clang-format || return 1
     if [ "$fix" = 1 ]; then
         c_sources | xargs -0 clang-format -i
         return
@@ -45,35 +46,55 @@ lint_format() {
 # The program built with warnings as errors, then clang-tidy (.clang-tidy)
 # over every source of src/ in that build's compile_commands.json.
 lint_tidy() {
-    mkdir -p "$LINT_BUILD"
-    cmake -S . -B "$LINT_BUILD" -DCMAKE_BUILD_TYPE=Debug -DHULLMON_TESTS=OFF -DHULLMON_WERROR=ON \
-        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$LINT_BUILD/configure.log" 2>&1 || {
-        cat "$LINT_BUILD/configure.log"
+    ./scripts/deps.sh cmake g++ make clang-tidy || return 1
+    mkdir -p "$TIDY_BUILD"
+    cmake -S . -B "$TIDY_BUILD" -DCMAKE_BUILD_TYPE=Debug -DHULLMON_TESTS=OFF -DHULLMON_WERROR=ON \
+        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$TIDY_BUILD/configure.log" 2>&1 || {
+        cat "$TIDY_BUILD/configure.log"
         return 1
     }
-    cmake --build "$LINT_BUILD" -j2 || return 1
+    cmake --build "$TIDY_BUILD" -j2 || return 1
     # run-clang-tidy takes a pattern of the files to check; the generated
     # page source in the build folder is not ours to tidy.
-    run-clang-tidy -p "$LINT_BUILD" -j2 -quiet "^$PWD/src/" >"$LINT_BUILD/tidy.log" 2>&1
+    run-clang-tidy -p "$TIDY_BUILD" -j2 -quiet "^$PWD/src/" >"$TIDY_BUILD/tidy.log" 2>&1
     local status=$?
     # Only the findings: its progress lines say nothing when all is well.
-    grep -E -A3 'warning:|error:' "$LINT_BUILD/tidy.log"
+    grep -E -A3 'warning:|error:' "$TIDY_BUILD/tidy.log"
     return "$status"
 }
 
 # Every script through shellcheck, following the files they source.
 lint_shell() {
+    command -v shellcheck >/dev/null 2>&1 || ./scripts/deps.sh shellcheck || return 1
     shell_scripts | xargs -0 shellcheck -x
 }
 
-status=0
-for section in lint_format lint_tidy lint_shell; do
+# The page's script: ESLint over its parts (src/page/js), their unit tests
+# (tests/page) and the script as the page carries it, joined by
+# src/page/page_embed.cmake into build-lint/page_script.js, where a name
+# two parts define shows; then tsc over the parts, with strictNullChecks
+# (src/page/tsconfig.json). ESLint and TypeScript are pinned in
+# src/page/package-lock.json; tests/page/setup.sh installs them.
+lint_page() {
+    command -v cmake >/dev/null 2>&1 || ./scripts/deps.sh cmake || return 1
+    tests/page/setup.sh || return 1
+    mkdir -p build-lint
+    cmake -DPAGE_DIR="$PWD/src/page" -DOUT="$PWD/build-lint/page_blobs.cpp" -DVERSION=0.0.0 \
+        -DSCRIPT_OUT="$PWD/build-lint/page_script.js" -P src/page/page_embed.cmake || return 1
+    page_status=0
+    src/page/node_modules/.bin/eslint --max-warnings 0 -c src/page/eslint.config.js \
+        src/page/js tests/page build-lint/page_script.js || page_status=1
+    (cd src/page && node_modules/.bin/tsc -p tsconfig.json) || page_status=1
+    return "$page_status"
+}
+
+failed=""
+for section in lint_format lint_tidy lint_shell lint_page; do
     echo "== $section"
-    if "$section"; then
-        echo "== $section: ok"
-    else
-        echo "== $section: FAILED"
-        status=1
-    fi
+    "$section" || failed="$failed $section"
 done
-exit "$status"
+if [ -n "$failed" ]; then
+    echo "lint failed:$failed"
+    exit 1
+fi
+echo "lint passed"

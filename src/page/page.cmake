@@ -1,6 +1,8 @@
 # The dashboard page: page.html is the document template, and the style sheet
 # and scripts beside it are pulled in at build time by page_embed.cmake, which
-# writes them as byte blobs of exact length into a generated source file.
+# writes them as byte blobs of exact length into a generated source file. The
+# page's script is the parts in js/, joined in the order page_embed.cmake
+# lists them.
 # Sets HULLMON_PAGE_SOURCES for the program target.
 
 set(HULLMON_PAGE_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -10,8 +12,9 @@ set(HULLMON_PAGE_ASSETS
     ${HULLMON_PAGE_DIR}/back_link.html
     ${HULLMON_PAGE_DIR}/page.css
     ${HULLMON_PAGE_DIR}/theme_early.js
-    ${HULLMON_PAGE_DIR}/theme_bridge.js
-    ${HULLMON_PAGE_DIR}/client.js)
+    ${HULLMON_PAGE_DIR}/theme_bridge.js)
+file(GLOB HULLMON_PAGE_PARTS CONFIGURE_DEPENDS ${HULLMON_PAGE_DIR}/js/*.js)
+list(APPEND HULLMON_PAGE_ASSETS ${HULLMON_PAGE_PARTS})
 
 add_custom_command(
     OUTPUT ${HULLMON_PAGE_BLOBS}

@@ -9,16 +9,38 @@
 #   - @@VERSION@@ stands for the program's version (project() in CMakeLists.txt);
 #   - @@NAME.EXT@@ stands for the bytes of the file NAME.EXT beside the
 #     template, less one trailing line feed (the editor's final newline);
+#   - @@script@@ stands for the page's script: its parts (js/, listed in
+#     PAGE_PARTS below) joined into one function scope;
 #   - @@back_link@@ splits the document: the bytes before it, the bytes of
 #     back_link.html, and the bytes after it become three blobs, so the page
 #     writer can leave the back link out of the embedded page.
 # The page is 7-bit ASCII; any other byte fails the build.
+# With -DSCRIPT_OUT=<file> it also writes the joined script there (for the
+# checks of the joined whole, scripts/lint.sh).
 
 cmake_minimum_required(VERSION 3.18)
 
 if(NOT PAGE_DIR OR NOT OUT OR NOT VERSION)
   message(FATAL_ERROR "page_embed.cmake needs -DPAGE_DIR, -DOUT and -DVERSION")
 endif()
+
+# The parts of the page's script, in the order they are joined. They are ES
+# modules (so that tsc, ESLint and node --test read them as they are), and
+# the join makes them one function scope, as one script: a part may import
+# only parts listed before it, and so nothing is used before it is defined.
+# Pure parts (no DOM) come first.
+set(PAGE_PARTS
+    replies    # the replies' typedefs, a field as text
+    usage      # usage parsers and formats, carried figures, the history
+    order      # which list reply shows, how a refresh asks
+    schedule   # the timer of the live view and of Follow
+    helpers    # DOM helpers, storage, toggles, theme, the page's clock
+    requests   # context, addresses, headers, the three requests
+    sparks     # the usage cells and their small lines
+    table      # the containers table, its filter and rows
+    list       # asking for the list, showing it, live view, row operations
+    logs       # the log card and Follow
+    start)     # start-up: the theme, the controls, the first list
 
 # Hex of one file, without its final line feed. Hex digits come in pairs, so
 # a trailing "0a" is always one whole byte.
@@ -38,6 +60,74 @@ function(page_file_hex name out)
   endif()
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
+
+# The joined script, as text: "(function(){'use strict';" and each part
+# without what only the checkers read (its @ts-check line, its imports, the
+# export keywords, JSDoc blocks), then "})();". Line comments stay, as in
+# the rest of the page.
+function(page_script out)
+  set(script "(function(){\n'use strict';\n")
+  set(listed "")
+  set(functions "")
+  file(GLOB on_disk RELATIVE "${PAGE_DIR}/js" "${PAGE_DIR}/js/*.js")
+  foreach(file ${on_disk})
+    string(REGEX REPLACE "\\.js$" "" part "${file}")
+    if(NOT part IN_LIST PAGE_PARTS)
+      message(FATAL_ERROR "js/${file} is not in PAGE_PARTS (page_embed.cmake)")
+    endif()
+  endforeach()
+  foreach(part ${PAGE_PARTS})
+    set(path "${PAGE_DIR}/js/${part}.js")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "PAGE_PARTS names a missing part: js/${part}.js")
+    endif()
+    file(READ "${path}" text)
+    if(NOT text MATCHES "^// @ts-check\n//")
+      message(FATAL_ERROR "js/${part}.js must start with // @ts-check and a comment saying what it holds")
+    endif()
+    string(REGEX MATCHALL "\nimport [^\n]*" imports "\n${text}")
+    foreach(line ${imports})
+      if(NOT line MATCHES "^\nimport { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
+        message(FATAL_ERROR "js/${part}.js: an import must be one line: import { a, b } from './part.js';")
+      endif()
+      if(NOT CMAKE_MATCH_2 IN_LIST listed)
+        message(FATAL_ERROR "js/${part}.js imports ${CMAKE_MATCH_2}.js, which PAGE_PARTS does not list before it")
+      endif()
+    endforeach()
+    string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
+    string(REGEX REPLACE "(^|\n)import [^\n]*" "" text "${text}")
+    string(REGEX REPLACE "(^|\n)export " "\\1" text "${text}")
+    # JSDoc blocks: a block alone on its lines goes with them, one inside a
+    # line (a cast) goes with the space after it.
+    set(before "")
+    while(NOT before STREQUAL text)
+      set(before "${text}")
+      string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
+    endwhile()
+    string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
+    string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
+    string(REGEX REPLACE "^\n+" "" text "${text}")
+    # Two top-level functions of one name would not fail: the later would
+    # silently replace the earlier.
+    string(REGEX MATCHALL "\nfunction [A-Za-z0-9_$]+" named "\n${text}")
+    foreach(name ${named})
+      string(REGEX REPLACE "^\nfunction " "" name "${name}")
+      if(name IN_LIST functions)
+        message(FATAL_ERROR "js/${part}.js: function ${name} is defined by an earlier part too")
+      endif()
+      list(APPEND functions "${name}")
+    endforeach()
+    string(APPEND script "${text}")
+    list(APPEND listed "${part}")
+  endforeach()
+  string(APPEND script "})();")
+  set(${out} "${script}" PARENT_SCOPE)
+endfunction()
+
+page_script(PAGE_SCRIPT)
+if(SCRIPT_OUT)
+  file(WRITE "${SCRIPT_OUT}" "${PAGE_SCRIPT}\n")
+endif()
 
 file(READ "${PAGE_DIR}/page.html" tpl)
 string(REGEX REPLACE "\n[ \t]*" "" tpl "${tpl}")
@@ -67,6 +157,9 @@ while(NOT tpl STREQUAL "")
   string(SUBSTRING "${tpl}" ${rest} -1 tpl)
   if(name STREQUAL "LF")
     string(APPEND blob${blob_index} "0a")
+  elseif(name STREQUAL "script")
+    string(HEX "${PAGE_SCRIPT}" hex)
+    string(APPEND blob${blob_index} "${hex}")
   elseif(name STREQUAL "VERSION")
     string(HEX "${VERSION}" hex)
     string(APPEND blob${blob_index} "${hex}")

@@ -1,0 +1,56 @@
+// ESLint's settings for the page's script: the parts in js/ (browser code,
+// ES modules), their unit tests in tests/page (Node.js), and the joined
+// script as the page carries it (one classic script: scripts/lint.sh
+// writes it to build-lint/page_script.js).
+import js from '@eslint/js';
+import globals from 'globals';
+
+const rules = {
+  // Function declarations are defined whole before any code of their scope
+  // runs, so a call of one declared further down is safe; and a request
+  // that plans the next one (the live view, Follow) is two functions that
+  // call each other. Everything else (const, let, var, classes) must be
+  // defined above its first use, even inside a function.
+  'no-use-before-define': ['error', { functions: false, classes: true, variables: true }],
+  'no-shadow': 'error',
+  eqeqeq: 'error',
+  // A storage access that the browser refuses is meant to be ignored
+  // (helpers.js): the empty catch is the point.
+  'no-empty': ['error', { allowEmptyCatch: true }],
+};
+
+export default [
+  {
+    ignores: ['**/node_modules/**'],
+  },
+  js.configs.recommended,
+  {
+    files: ['src/page/js/**/*.js'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'module',
+      globals: { ...globals.browser },
+    },
+    rules,
+  },
+  {
+    files: ['tests/page/**/*.mjs'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'module',
+      globals: { ...globals.node },
+    },
+    rules,
+  },
+  {
+    // The joined script: one scope, so a name two parts define, or one a
+    // part shadows, shows here.
+    files: ['**/page_script.js'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'script',
+      globals: { ...globals.browser },
+    },
+    rules: { ...rules, 'no-redeclare': 'error', 'no-undef': 'error' },
+  },
+];

@@ -1,0 +1,170 @@
+// @ts-check
+// The list: asking for it (the listing alone first where that is quicker,
+// then the full list), showing a reply in the tiles, the badge, the note
+// and the table, the live view that asks again on a timer, and the
+// operations of a row's buttons, after which the list is asked again.
+import { str, listingOk } from './replies.js';
+import { carryUsage, remember } from './usage.js';
+import { listFresh, storedMs, splitRefresh } from './order.js';
+import { repeater } from './schedule.js';
+import { stored, store, $, txt, badge, note, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
+import { listRequest, controlRequest, ctx } from './requests.js';
+import { table, sync, render } from './table.js';
+
+/** @import { ListAnswer, Container, Summary } from './replies.js' */
+/** @import { ListOrder } from './order.js' */
+/** @import { KeptUsage } from './usage.js' */
+
+// The listing gets a head start of LIST_HEAD_START ms (see refresh).
+const LIST_HEAD_START=120;
+const LIST_MS_KEY='hullmon_list_ms_'+ctx.node;
+// The live view asks for the full list again LIVE_EVERY ms after the
+// previous one ended, LIVE_RETRY ms after a failed one.
+const LIVE_EVERY=5000,LIVE_RETRY=30000;
+
+export const list={
+  /** @type {ListAnswer} the last list reply, kept whole as received */
+  data:{containers:[]},
+  // The number of the last refresh, and of the newest one shown.
+  sent:0,
+  /** @type {ListOrder} */
+  order:{shown:0,full:false},
+  // The time of this node's last full list, in ms; -1 when not known.
+  took:storedMs(stored(LIST_MS_KEY)),
+  /** @type {Map<string, KeptUsage>} */
+  kept:new Map()
+};
+export const live={on:false,failed:false};
+
+// Live view: asks again on a timer that starts when the previous list
+// ended, so a slow engine is never asked twice at once, and rests while
+// the page is hidden. Every list's end and every change of those
+// conditions plans again.
+export const liveTimer=repeater(PAGE_TIMERS,{
+  every:LIVE_EVERY,
+  retry:LIVE_RETRY,
+  may:function(){return live.on&&visible()},
+  ask:function(){liveList()}
+});
+
+/** @param {number} ms */
+function tookFull(ms){
+  list.took=ms;
+  store(LIST_MS_KEY,String(Math.round(ms)));
+}
+
+function containers(){return Array.isArray(list.data.containers)?list.data.containers:[]}
+
+/**
+ * @param {ListAnswer} j
+ * @param {boolean} full
+ */
+function showList(j,full){
+  list.data=j;
+  if(listingOk(list.data))list.kept=carryUsage(list.kept,containers(),full);
+  /** @type {Partial<Summary>} */
+  var s=list.data.summary||{};
+  txt('k-total',s.total);
+  txt('k-run',s.running);
+  txt('k-exit',s.exited);
+  txt('k-pause',s.paused);
+  var rt=list.data.runtime||{available:false,label:''};
+  $('k-rt').textContent=rt.available?(str(rt.label)||'yes'):'none';
+  if(!rt.available){
+    badge('no runtime',false);
+    note(str(list.data.message)||'neither docker nor podman found on this node');
+  }else if(list.data.daemon_available===false){
+    badge('daemon down',false);
+    note(str(list.data.error)||'runtime daemon is not reachable');
+  }else{
+    badge(str(rt.label)||'ready',true);
+    note((s.total===undefined||s.total===null?0:s.total)+' container(s) on this node');
+  }
+  if(listingOk(list.data))remember(table.hist,containers(),full);
+  sync(containers());
+  render();
+}
+
+// Asks for one list. With usage false the program runs the listing alone
+// (fast on every engine), and the rows show without CPU and memory figures.
+// Both lists of one refresh share its number (listFresh says which reply
+// shows). The replies of full lists feed the usage history.
+/**
+ * @param {boolean} usage
+ * @param {number} my
+ * @param {() => void} [then]
+ */
+function askList(usage,my,then){
+  var sent=PAGE_TIMERS.now();
+  liveTimer.started();
+  /** @param {boolean} failed */
+  function ended(failed){
+    var at=liveTimer.ended(usage?failed:undefined);
+    if(usage&&!failed)tookFull(at-sent);
+    if(then)then();
+    liveTimer.plan();
+  }
+  listRequest(usage).then(function(j){
+    ended(!listingOk(j));
+    if(listFresh(list.order,my,usage))showList(j||{},usage);
+  },function(e){
+    ended(true);
+    if(!listFresh(list.order,my,usage))return;
+    badge('error',false);
+    note(failText(e));
+  });
+}
+
+// The user's refresh (and the first one): the listing alone and the full
+// list are asked nearly together, so the rows come as soon as the listing is
+// done and CPU and memory follow when the slower usage command is. The
+// listing gets a head start of LIST_HEAD_START ms (or until its reply, if
+// that is sooner): on a node of two cores its runtime client then starts
+// before the usage command's two, and Docker Engine's rows came sooner with
+// the figures no later: the usage command takes about 2 s there anyway
+// (docs/PERFORMANCE.md). Where this node's last full list was quick, a
+// refresh asks for the full list alone (splitRefresh). That time is kept in
+// local storage for each node, so a later visit to the page starts the same
+// way.
+export function refresh(){
+  var my=++list.sent,asked=false,timer=0;
+  if(!splitRefresh(list.took)){askList(true,my);return}
+  function full(){
+    if(asked)return;
+    asked=true;
+    clearTimeout(timer);
+    askList(true,my);
+  }
+  timer=setTimeout(full,LIST_HEAD_START);
+  askList(false,my,full);
+}
+function liveList(){askList(true,++list.sent)}
+
+/** @param {boolean} on */
+export function setLive(on){
+  live.on=on;
+  showToggle('liveBtn','Live',on);
+}
+
+/**
+ * A row's operation: stop and restart ask first; the list follows.
+ * @param {Container} c
+ * @param {string} op
+ */
+export function act(c,op){
+  var who=str(c.name)||str(c.id);
+  var label=op+' '+who;
+  if(op!=='start'&&!window.confirm(label+'?'))return;
+  controlRequest(op,str(c.id)).then(function(j){
+    j=j||{};
+    if(j.ok!==true){
+      var out=str(j.output);
+      note((str(j.error)||'failed')+(out?': '+out:''));
+    }else{
+      note(label+' ok');
+    }
+    refresh();
+  },function(e){
+    note(failText(e));
+  });
+}

@@ -1,0 +1,123 @@
+// @ts-check
+// The replies the page reads, as the program sends them, and how it reads
+// them: a field as text, and whether a list's rows are the node's. The
+// typedefs are held to the black-box cases' replies by a test
+// (tests/page/replies_match_cases.test.mjs), so they cannot drift from
+// what the program writes.
+
+/**
+ * The runtime the program found for the request.
+ * @typedef {Object} Runtime
+ * @property {boolean} available
+ * @property {string} bin
+ * @property {string} label "docker", "podman", "custom", or empty
+ */
+
+/**
+ * One container of a list: every field is text, empty when the runtime
+ * gave none; cpu and mem are empty in a list asked with usage=0.
+ * @typedef {Object} Container
+ * @property {string} id
+ * @property {string} short
+ * @property {string} name
+ * @property {string} image
+ * @property {string} state
+ * @property {string} status
+ * @property {string} ports
+ * @property {string} cpu
+ * @property {string} mem
+ */
+
+/**
+ * The counts by state of one list.
+ * @typedef {Object} Summary
+ * @property {number} total
+ * @property {number} running
+ * @property {number} exited
+ * @property {number} paused
+ * @property {number} other
+ */
+
+/**
+ * The list reply. Without a runtime it has a message and no
+ * daemon_available; a listing that failed has daemon_available false and
+ * its output in error.
+ * @typedef {Object} ListReply
+ * @property {true} ok
+ * @property {'list'} action
+ * @property {string} plugin
+ * @property {string} slug
+ * @property {string} version
+ * @property {Runtime} runtime
+ * @property {boolean} [daemon_available]
+ * @property {string} [error]
+ * @property {string} [message]
+ * @property {string} utc
+ * @property {number} count
+ * @property {Summary} summary
+ * @property {Container[]} containers
+ */
+
+/**
+ * The logs reply, also when the runtime's command failed (409, ok false).
+ * @typedef {Object} LogsReply
+ * @property {boolean} ok
+ * @property {'logs'} action
+ * @property {string} cid
+ * @property {number} tail
+ * @property {number} exit_code
+ * @property {string[]} lines
+ * @property {string} text
+ */
+
+/**
+ * The control reply, also when the runtime's command failed (409, ok false).
+ * @typedef {Object} ControlReply
+ * @property {boolean} ok
+ * @property {'control'} action
+ * @property {string} op
+ * @property {string} cid
+ * @property {number} exit_code
+ * @property {string} output
+ * @property {string} utc
+ */
+
+/**
+ * A refusal: the password check (401), an unknown action (400), control
+ * by GET (405) or from another origin (403), no runtime (503), a bad op or
+ * cid (400). Its error is a short code; the rest depends on the refusal.
+ * @typedef {Object} ErrorReply
+ * @property {false} ok
+ * @property {string} error
+ * @property {string} [message]
+ * @property {string} [hint]
+ * @property {string} [action]
+ * @property {string} [cid]
+ * @property {string[]} [supported]
+ * @property {{available: boolean}} [runtime]
+ */
+
+/**
+ * A reply as the page reads it: the one its request asked for, or a
+ * refusal from a check before it; any field may be absent.
+ * @template R
+ * @typedef {Partial<Omit<R, 'ok'> & Omit<ErrorReply, 'ok' | 'runtime' | 'action' | 'cid'>> & {ok?: boolean}} Answer
+ */
+
+/** @typedef {Answer<ListReply>} ListAnswer */
+/** @typedef {Answer<LogsReply>} LogsAnswer */
+/** @typedef {Answer<ControlReply>} ControlAnswer */
+
+/**
+ * A reply field as text: absent or null is the empty text.
+ * @param {unknown} v
+ * @returns {string}
+ */
+export function str(v){return v===undefined||v===null?'':String(v)}
+
+/**
+ * Whether a list could be answered: its rows are the node's.
+ * @param {ListAnswer | null | undefined} j
+ * @returns {boolean}
+ */
+export function listingOk(j){return !!(j&&j.runtime&&j.runtime.available&&j.daemon_available!==false)}

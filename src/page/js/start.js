@@ -1,0 +1,40 @@
+// @ts-check
+// Start-up: the theme, the controls wired to what they do, the live and
+// follow timers woken when the page shows again, and the first list.
+import { stored, store, storageReadable, theme, $ } from './helpers.js';
+import { rowActions, render, watchTableEnd } from './table.js';
+import { live, liveTimer, refresh, setLive, act } from './list.js';
+import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
+
+// A browser that refuses storage keeps the theme the early theme script chose.
+if(storageReadable())theme(stored('kelm_theme')||'dark');
+
+rowActions.op=act;
+rowActions.logs=openLogs;
+watchTableEnd();
+$('themeBtn').addEventListener('click',function(){
+  theme(document.documentElement.getAttribute('data-theme')==='light'?'dark':'light');
+});
+$('refreshBtn').addEventListener('click',refresh);
+$('reloadBtn').addEventListener('click',refresh);
+$('q').addEventListener('input',render);
+$('q').addEventListener('keydown',function(e){if(e.key==='Enter')refresh()});
+$('state').addEventListener('change',render);
+$('logClose').addEventListener('click',closeLogs);
+$('logReload').addEventListener('click',function(){if(logs.cid)fetchLogs(logs.cid,true)});
+$('logFollow').addEventListener('click',function(){setFollow(!logs.follow)});
+$('liveBtn').addEventListener('click',function(){
+  setLive(!live.on);
+  store('hullmon_live',live.on?'1':'0');
+  liveTimer.plan();
+});
+// Hidden, the page asks nothing; shown again, it catches up at once when
+// its pause was longer than the usual wait.
+document.addEventListener('visibilitychange',function(){
+  liveTimer.plan();
+  followTimer.plan();
+});
+
+setLive(stored('hullmon_live')==='1');
+setFollow(false);
+refresh();

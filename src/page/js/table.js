@@ -1,0 +1,222 @@
+// @ts-check
+// The containers table: one row per container kept across lists and drawn
+// in steps as the user scrolls, the search and state filter, the usage
+// figures, and the usage history they draw from.
+// What a row's buttons do is set at start-up (rowActions).
+import { str } from './replies.js';
+import { samplesOf, percent, bytes } from './usage.js';
+import { $, el } from './helpers.js';
+import { usageCell } from './sparks.js';
+
+/** @import { Container } from './replies.js' */
+/** @import { Samples } from './usage.js' */
+
+/**
+ * One container's entry, and what its row shows.
+ * @typedef {Object} Row
+ * @property {Container} c
+ * @property {string} sig what the row's fixed cells show
+ * @property {string} hay what the search looks in, lower case
+ * @property {string} st the state, lower case
+ * @property {string} usage what the usage cells show
+ * @property {HTMLElement | null} tr built on its first drawing
+ * @property {string | null} drawnSig
+ * @property {string | null} drawnUsage
+ * @property {HTMLElement | null} cpuTd
+ * @property {HTMLElement | null} memTd
+ */
+
+// The table keeps one row per container across lists, keyed by id, and a
+// new list changes only the cells that changed. So filling in CPU and memory,
+// or a live refresh, leaves the rows, their focus and the scroll where they
+// are. A node may hold thousands of containers: the table draws the first
+// DRAW_STEP rows that pass the filter and more as the user scrolls to its
+// end, and a row is built only when first drawn, so a list reply and every
+// keystroke in the search box cost the rows in view, not the node's.
+const DRAW_STEP=200;
+export const table={
+  /** @type {Map<string, Row>} */
+  rows:new Map(),
+  drawLimit:DRAW_STEP,
+  /** @type {string | null} */
+  drawnFilter:null,
+  /** @type {IntersectionObserver | null} sees the end of the table */
+  seen:null,
+  /** @type {Map<string, Samples>} the usage history, by container id */
+  hist:new Map()
+};
+
+// What a row's buttons do: an operation, and opening the logs. The control
+// and the log card come after the table; start-up sets these.
+export const rowActions={
+  /** @type {(c: Container, op: string) => void} */
+  op:function(){},
+  /** @type {(c: Container) => void} */
+  logs:function(){}
+};
+
+/** @param {Container} c */
+function lowState(c){return str(c.state).toLowerCase()}
+
+// A row's buttons show only their operation; read out of the table, each
+// also names its container (its 12-character id when it has no name).
+/** @param {Container} c */
+export function rowName(c){return str(c.name)||str(c.id).slice(0,12)}
+/**
+ * @param {HTMLElement} b
+ * @param {Container} c
+ */
+function rowLabel(b,c){b.setAttribute('aria-label',b.textContent+' '+rowName(c))}
+
+/**
+ * @param {Row} r
+ * @param {string} text
+ * @param {string} cls
+ * @param {(c: Container) => void} onClick
+ */
+function rowButton(r,text,cls,onClick){
+  var b=/** @type {HTMLButtonElement} */ (el('button',cls,text));
+  b.type='button';
+  rowLabel(b,r.c);
+  b.addEventListener('click',function(){onClick(r.c)});
+  return b;
+}
+/**
+ * @param {Row} r
+ * @param {string} op
+ * @param {string} cls
+ */
+function opButton(r,op,cls){return rowButton(r,op,cls,function(c){rowActions.op(c,op)})}
+/** @param {Row} r */
+function logsButton(r){return rowButton(r,'logs','sm ghost',function(c){rowActions.logs(c)})}
+
+/**
+ * @param {Row} r
+ * @param {HTMLElement} tr
+ */
+function fillRow(r,tr){
+  var c=r.c,st=lowState(c);
+  while(tr.firstChild)tr.removeChild(tr.firstChild);
+  tr.appendChild(el('td','mono',str(c.id).slice(0,12)));
+  tr.appendChild(el('td','',str(c.name)));
+  tr.appendChild(el('td','mono',str(c.image)));
+  var sc=el('td');
+  sc.appendChild(el('span','state '+st,str(c.state)));
+  tr.appendChild(sc);
+  r.cpuTd=el('td','mono');
+  r.memTd=el('td','mono');
+  tr.appendChild(r.cpuTd);
+  tr.appendChild(r.memTd);
+  var acts=el('div','acts');
+  if(st==='running'){
+    acts.appendChild(opButton(r,'stop','sm danger'));
+    acts.appendChild(opButton(r,'restart','sm ghost'));
+  }else{
+    acts.appendChild(opButton(r,'start','sm'));
+  }
+  acts.appendChild(logsButton(r));
+  var ac=el('td');
+  ac.appendChild(acts);
+  tr.appendChild(ac);
+  r.drawnSig=r.sig;
+  r.drawnUsage=null;
+}
+
+// Brings a row's cells up to its container and usage history; builds the
+// row on its first drawing.
+/**
+ * @param {Row} r
+ * @returns {HTMLElement}
+ */
+function drawRow(r){
+  if(!r.tr){r.tr=el('tr');r.drawnSig=null}
+  if(r.drawnSig!==r.sig)fillRow(r,r.tr);
+  if(r.drawnUsage!==r.usage&&r.cpuTd&&r.memTd){
+    var h=samplesOf(table.hist,str(r.c.id));
+    r.drawnUsage=r.usage;
+    usageCell(r.cpuTd,str(r.c.cpu),h.cpu,'CPU',percent);
+    usageCell(r.memTd,str(r.c.mem),h.mem,'memory',bytes);
+  }
+  return r.tr;
+}
+
+// Takes a list in: new containers get an entry, gone ones lose theirs, and
+// each entry notes what its row must show.
+/** @param {Container[]} rows */
+export function sync(rows){
+  /** @type {Map<string, Row>} */
+  var next=new Map();
+  /** @type {Map<string, number>} */
+  var count=new Map();
+  rows.forEach(function(c){
+    if(!c)return;
+    var id=str(c.id);
+    // Ids are unique on a node; should one repeat, each row still gets its own.
+    var n=count.get(id)||0;
+    count.set(id,n+1);
+    var key=n?id+'#'+n:id;
+    var h=samplesOf(table.hist,id);
+    /** @type {Row} */
+    var r=table.rows.get(key)||{c:c,sig:'',hay:'',st:'',usage:'',tr:null,drawnSig:null,drawnUsage:null,cpuTd:null,memTd:null};
+    r.c=c;
+    r.sig=[id,str(c.name),str(c.image),str(c.state)].join('\n');
+    r.hay=[str(c.name),str(c.image),id,str(c.ports)].join(' ').toLowerCase();
+    r.st=lowState(c);
+    r.usage=[str(c.cpu),str(c.mem),h.cpu.length,h.cpu[h.cpu.length-1],h.mem.length,h.mem[h.mem.length-1]].join('\n');
+    next.set(key,r);
+  });
+  table.rows=next;
+}
+
+export function render(){
+  var tb=$('rows');
+  var want=/** @type {HTMLSelectElement} */ ($('state')).value;
+  var q=/** @type {HTMLInputElement} */ ($('q')).value.trim().toLowerCase();
+  // A new filter starts again from its first rows; a new list keeps as many
+  // drawn as before, so the scroll position stays.
+  var filter=want+'\n'+q;
+  if(filter!==table.drawnFilter){table.drawnFilter=filter;table.drawLimit=DRAW_STEP}
+  /** @type {HTMLElement[]} */
+  var shown=[];
+  var matched=0;
+  table.rows.forEach(function(r){
+    if(want&&r.st!==want)return;
+    if(q&&r.hay.indexOf(q)<0)return;
+    matched++;
+    if(shown.length<table.drawLimit)shown.push(drawRow(r));
+  });
+  // Rows that stay are left in place (a focused button keeps its focus);
+  // the others leave and the new ones go where they belong.
+  /** @type {Set<Node>} */
+  var keep=new Set(shown);
+  for(var n=tb.firstChild;n;){
+    var after=n.nextSibling;
+    if(!keep.has(n))tb.removeChild(n);
+    n=after;
+  }
+  var at=tb.firstChild;
+  shown.forEach(function(tr){
+    if(tr===at)at=at.nextSibling;
+    else tb.insertBefore(tr,at);
+  });
+  $('empty').classList.toggle('hide',matched>0);
+  var more=$('more');
+  more.classList.toggle('hide',matched<=shown.length);
+  more.textContent=matched>shown.length?'Showing '+shown.length+' of '+matched+' containers; scroll for more.':'';
+  // Observing again reports at once whether the end of the table is still
+  // in view, so a tall window fills up step by step.
+  if(table.seen){
+    table.seen.unobserve(more);
+    if(matched>shown.length)table.seen.observe(more);
+  }
+}
+
+// Draws DRAW_STEP rows more whenever the end of the table comes near the
+// view (where the browser can tell).
+export function watchTableEnd(){
+  table.seen=window.IntersectionObserver?new IntersectionObserver(function(es){
+    if(!es.some(function(e){return e.isIntersecting}))return;
+    table.drawLimit+=DRAW_STEP;
+    render();
+  },{rootMargin:'0px 0px 400px 0px'}):null;
+}
