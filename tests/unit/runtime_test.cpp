@@ -22,7 +22,8 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
     }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+    // A folder left behind is a fault of the test: it says so.
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0) << root_; }
 
     std::string dir_with(const std::string &name, const std::vector<std::string> &tools) {
         std::string dir = root_ + "/" + name;
