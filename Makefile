@@ -27,8 +27,9 @@ build:
 test:
 	./scripts/test.sh
 
-# scripts/lint.sh installs what its checks need, then runs them all
-# (ESLint and tsc over the page's script); fails on any finding.
+# scripts/lint.sh installs what its checks need, then runs them all: the
+# C and C++ layout, a build with warnings as errors and clang-tidy,
+# shellcheck, and ESLint and tsc over the page's script. A finding fails.
 lint:
 	./scripts/lint.sh
 
