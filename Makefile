@@ -15,16 +15,21 @@ deps:
 # The program as shipped: a statically linked release build without the
 # tests, the one `make run`, `cmake --install build` and `make bench` use.
 # The tests build their own (scripts/test.sh, in build-test/).
+# With Debian's hardening flags where dpkg-buildflags is there, as the
+# package (packaging/buildflags.sh).
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHULLMON_TESTS=OFF -DHULLMON_STATIC=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DHULLMON_TESTS=OFF -DHULLMON_STATIC=ON \
+	    -DCMAKE_CXX_FLAGS="$$(packaging/buildflags.sh CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(packaging/buildflags.sh LDFLAGS)"
 	cmake --build $(BUILD) -j$(JOBS)
 
 # scripts/test.sh installs what the tests need, then builds and runs them.
 test:
 	./scripts/test.sh
 
-# scripts/lint.sh installs what its checks need, then runs them all
-# (ESLint and tsc over the page's script); fails on any finding.
+# scripts/lint.sh installs what its checks need, then runs them all: the
+# C and C++ layout, a build with warnings as errors and clang-tidy,
+# shellcheck, and ESLint and tsc over the page's script. A finding fails.
 lint:
 	./scripts/lint.sh
 
@@ -41,8 +46,10 @@ fuzz:
 	./fuzz/run.sh
 
 # The Debian package build-deb/hullmon_<version>_<arch>.deb: the same
-# statically linked program, the guides and the site files (packaging/).
+# statically linked program, hardened with dpkg-buildflags' flags (from
+# dpkg-dev), the servers' configurations and the guides (packaging/).
 deb: deps
+	./scripts/deps.sh dpkg-dev binutils gzip
 	./packaging/deb.sh build-deb
 
 clean:

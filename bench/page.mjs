@@ -7,7 +7,9 @@
 //     command alone, for the Docker target;
 //   - with 5,000 containers from the fake runtime: the time from the list
 //     reply that brings the rows to the drawn table, and from a keystroke in
-//     the search box to the filtered table.
+//     the search box to the filtered table;
+//   - the log card holding 10,000 lines (page as it is only): a keystroke
+//     in its search box to the marks, and a followed reply to its lines.
 // Prints Markdown tables. Environment (bench/page.sh sets it):
 //   PAGE_NOW, PAGE_BEFORE   the two hullmon programs;
 //   FAKE_RUNTIME            tests/fixtures/fake_runtime;
@@ -15,6 +17,7 @@
 //   DOCKER_CLIENT, DOCKER_HOST  the docker client and the sandbox's engine
 //                           (empty DOCKER_HOST: no Docker rows);
 //   PAGE_ROUNDS             navigations per page and engine (default 10);
+//   PAGE_MANY, PAGE_LOGS    0 leaves out the 5,000 rows, the log card;
 //   CHROMIUM_BIN, LIGHTTPD_BIN  as the browser tests take them.
 
 import { execFileSync, spawn } from 'node:child_process';
@@ -310,6 +313,77 @@ function printSortClicks(sorts) {
   console.log(`| header click target: within 100 ms (median) | ${sorts.median <= 100 ? 'yes' : 'no'} |`);
 }
 
+// The log card holding 10,000 lines, from a fake runtime whose log is that
+// long (the fake answers the whole file, not its last 100 lines):
+//   - a keystroke in the log's search box to the first moment after the
+//     frame that shows its marks, typing a word one key at a time;
+//   - a followed reply (the last 60 lines held and 40 new ones, the 40
+//     oldest then dropped for the cap) from the end of its response to the
+//     first moment after the frame that shows it.
+function logLine(i) {
+  const level = i % 10 === 0 ? '\x1b[1;31mERROR\x1b[0m' : i % 4 === 0 ? '\x1b[33mWARN\x1b[0m ' : '\x1b[32mINFO\x1b[0m ';
+  const t = `\x1b[2m2026-12-13T04:${String((i / 60 | 0) % 60).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}Z\x1b[0m`;
+  return `${t} ${level} GET /api/v1/items/${i} status=${i % 10 === 0 ? 503 : 200} took ${i % 97} ms user=u${i % 113}`;
+}
+const LOG_WATCH = () => {
+  window.__logKeys = [];
+  window.__logDrawn = [];
+  document.addEventListener('keydown', (e) => {
+    if (e.target.id !== 'logSearch') return;
+    const t0 = e.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => window.__logKeys.push(performance.now() - t0), 0));
+  }, true);
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver((records) => {
+      if (!window.__logFollowing || !records.some((r) => r.addedNodes.length)) return;
+      requestAnimationFrame(() => setTimeout(() => {
+        const ends = performance.getEntriesByType('resource').filter((e) => e.name.includes('action=logs')).map((e) => e.responseEnd);
+        window.__logDrawn.push(performance.now() - Math.max(...ends));
+      }, 0));
+    }).observe(document.getElementById('logBody'), { childList: true, subtree: true });
+  });
+};
+
+async function logFigures(browser) {
+  const n = 10000;
+  say(`log card holding ${n} lines from the fake runtime`);
+  const rt = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-pagebench-logs-'));
+  const lines = Array.from({ length: n }, (_, i) => logLine(i));
+  fs.writeFileSync(path.join(rt, 'ps.out'), `${'ab12'.repeat(16)}|web|nginx|running|Up 2 hours|\n`);
+  fs.writeFileSync(path.join(rt, 'logs.out'), lines.join('\n') + '\n');
+  const server = await startServer({ DOCKER_BIN: FAKE, FAKE_RT_DIR: rt, PATH: '/usr/bin:/bin' });
+  const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
+  await context.addInitScript(LOG_WATCH);
+  const page = await context.newPage();
+  await page.goto(`${server.origin}/hullmon`);
+  await page.locator('#rows button', { hasText: /^logs$/ }).click();
+  await page.waitForFunction((want) => document.querySelectorAll('#logBody .ln').length === want, n, { timeout: 60000, polling: 50 });
+  await page.waitForTimeout(500);
+  const word = 'status=503';
+  await page.focus('#logSearch');
+  for (const k of word) { await page.keyboard.press(k); await page.waitForTimeout(100); }
+  await page.waitForFunction((m) => window.__logKeys.length >= m, word.length, { timeout: 60000 });
+  const keys = await page.evaluate(() => window.__logKeys);
+  const matches = await page.textContent('#logMatches');
+  await page.fill('#logSearch', '');
+  // Followed replies: each the last 60 lines held and 40 new ones.
+  await page.evaluate(() => { window.__logFollowing = true; });
+  await page.click('#logFollow');
+  let held = n;
+  const rounds = 10;
+  for (let r = 0; r < rounds; r++) {
+    fs.writeFileSync(path.join(rt, 'logs.out'), Array.from({ length: 100 }, (_, i) => logLine(held - 60 + i)).join('\n') + '\n');
+    held += 40;
+    await page.waitForFunction((m) => window.__logDrawn.length >= m, r + 1, { timeout: 20000 });
+  }
+  const drawn = await page.evaluate(() => window.__logDrawn);
+  const shown = await page.evaluate(() => [document.querySelectorAll('#logBody .ln').length, document.getElementById('logTitle').textContent]);
+  await context.close();
+  await stopServer(server);
+  fs.rmSync(rt, { recursive: true, force: true });
+  return { keys, matches, drawn, shown };
+}
+
 const browser = await chromium.launch({
   executablePath: CHROMIUM,
   headless: true,
@@ -328,6 +402,7 @@ try {
   }
   var many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
   var sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
+  var logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
 } finally {
   await browser.close();
 }
@@ -355,6 +430,13 @@ for (const e of engines) {
     console.log(`| podman, a return visit: first CPU figure no later than before + 5% | ${x(e.cpu.again, e.cpu.before)} | ${e.cpu.again <= 1.05 * e.cpu.before ? 'yes' : 'no'} |`);
   }
 }
+if (logs) {
+  console.log('');
+  console.log(`| Log card holding 10,000 lines (fake runtime) | Median | Slowest | Target | Met |`);
+  console.log('|---|---|---|---|---|');
+  console.log(`| keystroke in the log search to marks (${logs.keys.length} keys, ending at ${logs.matches}) | ${ms(median(logs.keys))} ms | ${ms(Math.max(...logs.keys))} ms | 50 ms | ${median(logs.keys) <= 50 ? 'yes' : 'no'} |`);
+  console.log(`| followed reply merged and drawn (${logs.drawn.length} replies; the card then held ${logs.shown[0]} lines) | ${ms(median(logs.drawn))} ms | ${ms(Math.max(...logs.drawn))} ms | 30 ms | ${median(logs.drawn) <= 30 ? 'yes' : 'no'} |`);
+}
 if (!many) process.exit(0);
 console.log('');
 console.log('| 5,000 containers (fake runtime) | Now | Before |');
@@ -362,4 +444,4 @@ console.log('|---|---|---|');
 console.log(`| list reply to drawn table (median) | ${ms(many.now.drawn)} ms | ${ms(many.before.drawn)} ms |`);
 console.log(`| keystroke in the search box to filtered table: median, slowest (${many.now.keys} and ${many.before.keys} keys) | ${ms(many.now.keyMedian)} ms, ${ms(many.now.keyMax)} ms | ${ms(many.before.keyMedian)} ms, ${ms(many.before.keyMax)} ms |`);
 console.log(`| keystroke target: under 100 ms (median) | ${many.now.keyMedian < 100 ? 'yes' : 'no'} | |`);
-printSortClicks(sorts);
+if (sorts) printSortClicks(sorts);

@@ -211,7 +211,7 @@ measure() {
             order="$order $k"
             j=$((j + 1))
         done
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2086 # one word per VAR=value
         run_env $vars hyperfine -N --output=pipe --style none -w 3 -r "$runs" \
             --export-json "$work/round.json" "$@" >/dev/null 2>"$work/hyperfine.err" ||
             { cat "$work/hyperfine.err" >&2; exit 1; }
@@ -226,11 +226,11 @@ measure() {
 
     hm_ms=$(median_ms "$work/times.0")
     hm_cpu=$(awk '{ t += $1 } END { printf "%.3f", t / NR }' "$work/cpu.0")
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # one word per VAR=value
     hm_kb=$(peak_kb $vars /usr/bin/time -v -o "$work/time.out" "$HM")
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # one word per VAR=value
     run_env $vars valgrind --tool=callgrind --callgrind-out-file="$work/hm.cg" "$HM" >/dev/null 2>&1
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # one word per VAR=value
     run_env $vars valgrind --tool=callgrind --toggle-collect=main --callgrind-out-file="$work/main.cg" \
         "$HM" >/dev/null 2>&1
     hm_ir=$(instructions "$work/hm.cg")
@@ -250,9 +250,9 @@ measure() {
             ;;
         esac
         cpu=$(awk '{ t += $1 } END { printf "%.3f", t / NR }' "$work/cpu.$i")
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2086 # one word per VAR=value and per word of the command
         kb=$(peak_kb $vars /usr/bin/time -v -o "$work/time.out" $cmd)
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2086 # one word per VAR=value and per word of the command
         run_env $vars valgrind --tool=callgrind --callgrind-out-file="$work/ref.cg" $cmd >/dev/null 2>&1
         ir=$(instructions "$work/ref.cg")
         ref_ms=$(awk -v a="$ref_ms" -v b="$ms" 'BEGIN { print (b > a) ? b : a }')

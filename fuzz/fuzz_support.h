@@ -11,20 +11,20 @@
 #include <vector>
 
 // Stops the run with a message; libFuzzer keeps the input as a crash.
-#define FUZZ_CHECK(cond)                                                                    \
-    do {                                                                                    \
-        if (!(cond)) {                                                                      \
+#define FUZZ_CHECK(cond)                                                                   \
+    do {                                                                                   \
+        if (!(cond)) {                                                                     \
             std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                   \
-        }                                                                                   \
+            std::abort();                                                                  \
+        }                                                                                  \
     } while (0)
 
 struct json_value {
     enum kind_t { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
     bool boolean = false;
     long long number = 0;
-    std::string text;                                      // kString: decoded bytes
-    std::vector<json_value> items;                         // kArray
+    std::string text;                                         // kString: decoded bytes
+    std::vector<json_value> items;                            // kArray
     std::vector<std::pair<std::string, json_value>> members;  // kObject, in order
 
     const json_value *get(const char *key) const {
@@ -201,8 +201,10 @@ inline bool valid_utf8(const std::string &text) {
     std::string quoted = "\"";
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '"' || c == '\\') quoted += 'a';  // only the encoding matters here
-        else quoted += c;
+        if (u < 0x20 || c == '"' || c == '\\')
+            quoted += 'a';  // only the encoding matters here
+        else
+            quoted += c;
     }
     quoted += '"';
     json_reader r(quoted, true);

@@ -45,8 +45,9 @@ void check_split(const std::string &line_text, int max) {
     FUZZ_CHECK(std::strpbrk(fields[count - 1], "\r\n") == nullptr);
     // The fields put back together are the line up to the cut of the last one.
     FUZZ_CHECK(line_text.compare(0, joined.size(), joined) == 0);
-    if (count < max) FUZZ_CHECK(line_text.find('|', joined.size()) == std::string::npos ||
-                                std::strpbrk(line_text.c_str() + joined.size(), "\r\n") != nullptr);
+    if (count < max)
+        FUZZ_CHECK(line_text.find('|', joined.size()) == std::string::npos ||
+                   std::strpbrk(line_text.c_str() + joined.size(), "\r\n") != nullptr);
     std::free(line);
 }
 
@@ -85,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     merge_usage_by_scan(usage, expected);
     read_usage(usage.c_str(), table);
     FUZZ_CHECK(expected.size() == table.size());
-    for (size_t i = 0; i < table.size(); ++i)
-        FUZZ_CHECK(std::memcmp(&expected[i], &table[i], sizeof table[i]) == 0);
+    for (size_t i = 0; i < table.size(); ++i) FUZZ_CHECK(std::memcmp(&expected[i], &table[i], sizeof table[i]) == 0);
 
     for (const container_entry &row : table) {
         field_length(row.id);
@@ -98,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         field_length(row.cpu);
         field_length(row.mem);
         // No field but the last holds a bar, and none holds a line feed.
-        for (const char *f : {row.id, row.name, row.image, row.status})
-            FUZZ_CHECK(std::strpbrk(f, "|\n") == nullptr);
+        for (const char *f : {row.id, row.name, row.image, row.status}) FUZZ_CHECK(std::strpbrk(f, "|\n") == nullptr);
         FUZZ_CHECK(std::strpbrk(row.ports, "\r\n") == nullptr);
         FUZZ_CHECK(std::strpbrk(row.mem, "\r\n") == nullptr);
         FUZZ_CHECK(std::strpbrk(row.cpu, "|\n") == nullptr);

@@ -23,8 +23,7 @@ bool expected_value(const std::string &text, const std::string &name, size_t siz
                     std::string &decoded) {
     size_t at = 0;
     for (;;) {
-        if (text.compare(at, name.size(), name) == 0 && at + name.size() < text.size() &&
-            text[at + name.size()] == '=')
+        if (text.compare(at, name.size(), name) == 0 && at + name.size() < text.size() && text[at + name.size()] == '=')
             break;
         size_t amp = text.find('&', at);
         if (amp == std::string::npos) return false;

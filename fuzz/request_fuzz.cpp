@@ -59,8 +59,24 @@
 namespace {
 
 enum section_index {
-    kFlags, kQuery, kBody, kLength, kDockerBin, kPath, kPsOut, kStatsOut, kLogsOut, kControlOut,
-    kPassword, kHeaderPwd, kAuthorization, kFetchSite, kOrigin, kHost, kTimeout, kSectionCount
+    kFlags,
+    kQuery,
+    kBody,
+    kLength,
+    kDockerBin,
+    kPath,
+    kPsOut,
+    kStatsOut,
+    kLogsOut,
+    kControlOut,
+    kPassword,
+    kHeaderPwd,
+    kAuthorization,
+    kFetchSite,
+    kOrigin,
+    kHost,
+    kTimeout,
+    kSectionCount
 };
 
 struct request_input {
@@ -184,15 +200,16 @@ int status_of(const std::string &verb) {
     return hangs(verb) ? 124 : code;
 }
 
-// Which executable the command lines must start with: none may run, the
-// value of DOCKER_BIN (cut to 511 bytes), or docker or podman from PATH.
+// Which executable the command lines must start with: none may run (a
+// DOCKER_BIN with a quote or a line break, or longer than 511 bytes), the
+// value of DOCKER_BIN, or docker or podman from PATH.
 enum class bin_rule { kNone, kCustom, kFromPath };
 
 bin_rule expected_bin(std::string &custom_bin) {
     const std::string custom = env_text(g_input->part[kDockerBin]);
     if ((g_input->flag(0) & 8) && !custom.empty()) {
-        if (custom.find_first_of("'\r\n") != std::string::npos) return bin_rule::kNone;
-        custom_bin = custom.substr(0, 511);
+        if (custom.find_first_of("'\r\n") != std::string::npos || custom.size() > 511) return bin_rule::kNone;
+        custom_bin = custom;
         return bin_rule::kCustom;
     }
     return bin_rule::kFromPath;
@@ -318,15 +335,13 @@ const std::string kCrossOrigin = json_reply(
     "403 Forbidden",
     "{\"ok\":false,\"error\":\"cross_origin\",\"message\":\"control requests must come from the dashboard page itself\"}");
 const std::string kNoRuntime = json_reply(
-    "503 Service Unavailable",
-    "{\"ok\":false,\"error\":\"runtime_available\",\"runtime\":{\"available\":false},"
-    "\"message\":\"Neither docker nor podman was found on this node\"}");
-const std::string kInvalidOp =
-    json_reply("400 Bad Request", "{\"ok\":false,\"error\":\"invalid_op\",\"supported\":[\"start\",\"stop\",\"restart\"]}");
+    "503 Service Unavailable", "{\"ok\":false,\"error\":\"runtime_available\",\"runtime\":{\"available\":false},"
+                               "\"message\":\"Neither docker nor podman was found on this node\"}");
+const std::string kInvalidOp = json_reply(
+    "400 Bad Request", "{\"ok\":false,\"error\":\"invalid_op\",\"supported\":[\"start\",\"stop\",\"restart\"]}");
 const std::string kControlInvalidCid = json_reply(
-    "400 Bad Request",
-    "{\"ok\":false,\"error\":\"invalid_cid\","
-    "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}");
+    "400 Bad Request", "{\"ok\":false,\"error\":\"invalid_cid\","
+                       "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}");
 
 const std::string &str_member(const json_value &obj, const char *key) {
     const json_value *v = obj.get(key);

@@ -71,15 +71,15 @@ for h in $HARNESSES; do
     if [ -n "$kept" ]; then
         echo "== $h: replaying $(echo "$kept" | wc -l) kept input(s)"
         # Whole files: a length limit would cut them.
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2086 # one word per kept input
         if ! "$BUILD/fuzz/$h" $kept >"$BUILD/$h.replay.log" 2>&1; then
             echo "$h: a kept input still fails, see $BUILD/$h.replay.log"
             failed="$failed $h"
             continue
         fi
     fi
-    set -- -max_len="$(max_len $h)" -timeout=10 -artifact_prefix="$regressions/" -print_final_stats=1
-    [ -f fuzz/$h.dict ] && set -- "$@" -dict=fuzz/$h.dict
+    set -- -max_len="$(max_len "$h")" -timeout=10 -artifact_prefix="$regressions/" -print_final_stats=1
+    [ -f "fuzz/$h.dict" ] && set -- "$@" -dict="fuzz/$h.dict"
     if [ "$mode" = short ]; then
         corpus=$BUILD/short/$h
         rm -rf "$corpus"

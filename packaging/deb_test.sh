@@ -1,101 +1,415 @@
 #!/bin/sh
-# The package as an operator gets it: builds it (packaging/deb.sh), checks
-# its fields and files (the sudo route's wrappers and rules among them),
-# runs the unpacked program behind Apache in front of
-# the podman sandbox (tests/runtime/servers_test.mjs apache), and lets
-# lintian judge it, allowing no error. Exits 77 (skip) when a tool is missing.
+# The package as an administrator gets it, on this machine's stock servers.
 #
-# usage: packaging/deb_test.sh BUILD_DIR SANDBOX_DIR [NODE]
+# Built twice (packaging/deb.sh): the two packages are byte for byte the
+# same; the fields, lintian --pedantic and hardening-check judge them. Then
+# installed: nothing answers, the settings hold a random password readable
+# by root alone. Then docs/DEPLOY.md's quick start for Apache, nginx and
+# lighttpd in turn, each against a Docker Engine of the test's own that the
+# sudo route reaches on the default socket: 401 without the password, the
+# info reply with it (also through the plugin route), control over the sudo
+# route, no form of the password in the access log; then the guide's undo.
+# At the end, after the purge: /etc (modes, owners, checksums), Apache's
+# module state and whether each server runs are as before.
+#
+# Everything it changes is put back on exit, also when a check fails or the
+# test is killed (the trap); `cleanup` does it after a run that was killed
+# outright (CTest's cleanup test). Run it under the machine's lock:
+#   flock /tmp/hullmon-system.lock packaging/deb_test.sh BUILD_DIR SANDBOX_DIR
+# Exits 77 (skip) when a tool is missing (tests/runtime/setup.sh installs
+# them all).
+#
+# usage: packaging/deb_test.sh BUILD_DIR SANDBOX_DIR [cleanup]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$1
+mkdir -p "$1"
+build=$(cd "$1" && pwd)
 sandbox=$2
-node=${3:-node}
+state=$build/system        # what the test changed, for the cleanup
+PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export PATH LANG=C
 
-for tool in cpack dpkg-deb lintian readelf "$node"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is missing (tests/runtime/setup.sh installs dpkg-dev and lintian)"
-        exit 77
-    fi
-done
-
+say() { echo "$*"; }
+failed=0
 fail() {
-    echo "FAIL $*"
-    exit 1
+    printf 'FAIL %s\n' "$*"
+    failed=$((failed + 1))
+}
+passed=0
+pass() {
+    printf 'ok   %s\n' "$*"
+    passed=$((passed + 1))
+}
+# judge WHAT COMMAND...: passes when the command does.
+judge() {
+    what=$1
+    shift
+    if "$@" >/dev/null; then pass "$what"; else fail "$what"; fi
+}
+# same WHAT GOT WANT: whole texts compared.
+same() {
+    if [ "$2" = "$3" ]; then
+        pass "$1"
+    else
+        printf '%s\n' "$3" >"$build/expected"
+        printf '%s\n' "$2" >"$build/got"
+        fail "$1 (- expected, + got)
+$(diff -u "$build/expected" "$build/got" | tail -n +3)"
+    fi
 }
 
-deb=$("$here/packaging/deb.sh" "$build" | tail -n 1)
-# The version as the program that deb.sh built says it (from project());
-# the packed program must say the same.
-version=$("$build/hullmon" --version)
-arch=$(dpkg --print-architecture)
-[ "$(basename "$deb")" = "hullmon_${version}_${arch}.deb" ] || fail "package name: $deb"
-echo "ok   $(basename "$deb")"
+SERVERS="apache2 nginx lighttpd fcgiwrap"
+pidfile() { if [ "$1" = apache2 ]; then echo /run/apache2/apache2.pid; else echo "/run/$1.pid"; fi; }
+running() { [ -s "$(pidfile "$1")" ] && kill -0 "$(cat "$(pidfile "$1")")" 2>/dev/null; }
 
-fields=$(for f in Package Version Architecture Recommends Suggests Section; do printf '%s: %s\n' "$f" "$(dpkg-deb -f "$deb" "$f")"; done)
-want="Package: hullmon
+# ---------------------------------------------------------------- put back
+
+# Undoes whatever a run left, from the record in $state: the package, the
+# sudo rule, the files the quick starts edit, the modules it enabled, the
+# engine and its socket link, and the servers that were stopped before.
+cleanup() {
+    [ -d "$state" ] || return 0
+    if dpkg -s hullmon >/dev/null 2>&1; then
+        # The servers' links go with their conffiles: a link left to a
+        # purged file would stop the server's next start.
+        rm -f /etc/apache2/conf-enabled/hullmon.conf /etc/lighttpd/conf-enabled/50-hullmon.conf
+        apt-get purge -y -q hullmon >/dev/null 2>&1 || dpkg --purge hullmon >/dev/null 2>&1 || true
+    fi
+    rm -f /etc/sudoers.d/hullmon
+    for f in "$state"/saved/*.path; do
+        [ -e "$f" ] || continue
+        target=$(cat "$f")
+        f=${f%.path}
+        cp -p "$f" "$target"
+    done
+    [ -f "$state/modules-off" ] && while read -r m; do
+        a2dismod -q -p "$m" >/dev/null 2>&1 || true
+    done <"$state/modules-off"
+    if [ -s "$state/lighty-off" ]; then
+        # shellcheck disable=SC2046 # one word per module
+        lighty-disable-mod $(cat "$state/lighty-off") >/dev/null 2>&1 || true
+    fi
+    if [ -L /run/docker.sock ] && [ -f "$state/docker-link" ]; then
+        rm -f /run/docker.sock
+    fi
+    "$here/scripts/sandbox.sh" -d "$sandbox" undockerd >/dev/null 2>&1 || true
+    for s in $SERVERS; do
+        if [ -f "$state/$s-stopped" ] && running "$s"; then
+            service "$s" stop >/dev/null 2>&1 || true
+        fi
+    done
+    rm -rf "$state"
+}
+
+if [ "${3:-}" = cleanup ]; then
+    cleanup
+    exit 0
+fi
+
+# ---------------------------------------------------------------- tools
+
+need() {
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "skipped: $tool is missing (tests/runtime/setup.sh installs it)"
+            exit 77
+        fi
+    done
+}
+need dpkg-deb lintian hardening-check readelf objdump nm curl cmp
+[ -f "$state/started" ] && { echo "$state holds a killed run's record: run '$0 $1 $2 cleanup' first"; exit 1; }
+
+# ---------------------------------------------------------------- the package
+
+deb=$("$here/packaging/deb.sh" "$build/a" | tail -n 1)
+deb_b=$("$here/packaging/deb.sh" "$build/b" | tail -n 1)
+if cmp -s "$deb" "$deb_b"; then pass "two builds of one commit are byte for byte the same"; else fail "two builds differ: $deb $deb_b"; fi
+version=$("$build/a/hullmon" --version)
+arch=$(dpkg --print-architecture)
+same "package name" "$(basename "$deb")" "hullmon_${version}_${arch}.deb"
+
+fields=$(for f in Package Version Architecture Depends Recommends Suggests Section; do
+    printf '%s: %s\n' "$f" "$(dpkg-deb -f "$deb" "$f")"
+done)
+same "control fields" "$fields" "Package: hullmon
 Version: $version
 Architecture: $arch
-Recommends: docker.io | podman
-Suggests: apache2 | nginx | lighttpd, sudo
+Depends: 
+Recommends: sudo
+Suggests: podman | docker.io, apache2 | lighttpd | nginx
 Section: web"
-[ "$fields" = "$want" ] || fail "control fields:
-$fields
-expected:
-$want"
-echo "ok   control fields"
+# The sources whose static libraries the program links, as installed here.
+src() { dpkg-query -W -f='${source:Package} (= ${source:Version})' "$1"; }
+same "Static-Built-Using names the linked glibc and gcc" "$(dpkg-deb -f "$deb" Static-Built-Using)" \
+    "$(src libstdc++-12-dev), $(src libc6-dev)"
 
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-want=$( {
-    echo ./usr/lib/cgi-bin/hullmon
-    echo ./usr/lib/hullmon/sudo-docker
-    echo ./usr/lib/hullmon/sudo-podman
-    echo ./usr/share/hullmon/sudoers/docker
-    echo ./usr/share/hullmon/sudoers/podman
-    echo ./usr/share/lintian/overrides/hullmon
-    for f in README.md DEPLOY.md changelog.gz copyright examples/apache.conf.in examples/nginx.conf.in examples/lighttpd.conf.in; do
-        echo "./usr/share/doc/hullmon/$f"
-    done
-    [ -f "$here/docs/SECURITY.md" ] && echo ./usr/share/doc/hullmon/SECURITY.md
-} | sort)
-[ "$files" = "$want" ] || fail "files in the package:
-$files
-expected:
-$want"
-echo "ok   files"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort -k 2)
+same "files and modes" "$files" "-rw-r--r-- ./etc/apache2/conf-available/hullmon.conf
+-rw-r--r-- ./etc/lighttpd/conf-available/50-hullmon.conf
+-rw-r--r-- ./etc/nginx/conf.d/hullmon-log.conf
+-rw-r--r-- ./etc/nginx/snippets/hullmon.conf
+-rwxr-xr-x ./usr/libexec/hullmon/hullmon
+-rwxr-xr-x ./usr/libexec/hullmon/sudo-docker
+-rwxr-xr-x ./usr/libexec/hullmon/sudo-podman
+-rw-r--r-- ./usr/share/doc/hullmon/DEPLOY.md.gz
+-rw-r--r-- ./usr/share/doc/hullmon/README.Debian
+-rw-r--r-- ./usr/share/doc/hullmon/README.md.gz
+-rw-r--r-- ./usr/share/doc/hullmon/SECURITY.md.gz
+-rw-r--r-- ./usr/share/doc/hullmon/changelog.gz
+-rw-r--r-- ./usr/share/doc/hullmon/copyright
+-rw-r--r-- ./usr/share/hullmon/settings/apache2.conf
+-rw-r--r-- ./usr/share/hullmon/settings/lighttpd.conf
+-rw-r--r-- ./usr/share/hullmon/settings/nginx.conf
+-rw-r--r-- ./usr/share/hullmon/sites/apache.conf.in
+-rw-r--r-- ./usr/share/hullmon/sites/lighttpd.conf.in
+-rw-r--r-- ./usr/share/hullmon/sites/nginx.conf.in
+-rw-r--r-- ./usr/share/hullmon/sudoers/docker
+-rw-r--r-- ./usr/share/hullmon/sudoers/podman
+-rw-r--r-- ./usr/share/lintian/overrides/hullmon"
+same "conffiles" "$(dpkg-deb -I "$deb" conffiles)" "/etc/apache2/conf-available/hullmon.conf
+/etc/lighttpd/conf-available/50-hullmon.conf
+/etc/nginx/conf.d/hullmon-log.conf
+/etc/nginx/snippets/hullmon.conf"
 
 unpacked=$build/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-program=$unpacked/usr/lib/cgi-bin/hullmon
-[ "$("$program" --version)" = "$version" ] || fail "--version: $("$program" --version)"
-if readelf -l "$program" | grep -q 'program interpreter'; then
-    fail "the program is linked dynamically"
-fi
-echo "ok   the program is statically linked and says $version"
-
-# The sudo route: the wrappers run for anyone, the rules are the tested
-# ones from deploy/ and pass visudo, and nothing lands in /etc/sudoers.d
-# (the route stays off until the operator installs a rule).
-for w in sudo-docker sudo-podman; do
-    mode=$(dpkg-deb -c "$deb" | awk -v f="./usr/lib/hullmon/$w" '$6 == f { print $1 }')
-    [ "$mode" = "-rwxr-xr-x" ] || fail "$w: mode $mode"
-    cmp -s "$unpacked/usr/lib/hullmon/$w" "$here/deploy/$w" || fail "$w differs from deploy/$w"
+program=$unpacked/usr/libexec/hullmon/hullmon
+for pair in "deploy/conf/apache2.conf etc/apache2/conf-available/hullmon.conf" \
+    "deploy/conf/lighttpd.conf etc/lighttpd/conf-available/50-hullmon.conf" \
+    "deploy/conf/nginx.conf etc/nginx/snippets/hullmon.conf" \
+    "deploy/sudo-docker usr/libexec/hullmon/sudo-docker" "deploy/sudoers/docker usr/share/hullmon/sudoers/docker"; do
+    src=${pair% *}
+    dst=${pair#* }
+    cmp -s "$here/$src" "$unpacked/$dst" || fail "$dst is not $src"
 done
-for rt in docker podman; do
-    rule=$unpacked/usr/share/hullmon/sudoers/$rt
-    cmp -s "$rule" "$here/deploy/sudoers/$rt" || fail "sudoers/$rt differs from deploy/sudoers/$rt"
-    if command -v visudo >/dev/null 2>&1; then
-        visudo -cf "$rule" >/dev/null || fail "visudo -cf sudoers/$rt: $(visudo -cf "$rule" 2>&1)"
-    fi
-done
-echo "ok   the sudo route's wrappers and rules"
+if zcat "$unpacked/usr/share/doc/hullmon/DEPLOY.md.gz" | cmp -s - "$here/docs/DEPLOY.md"; then pass "the guide, gzipped"; else fail "DEPLOY.md.gz"; fi
 
-if ! lintian --fail-on error "$deb"; then
-    fail "lintian reports errors"
+# Hardening. A static PIE: of type DYN, flagged PIE, without interpreter.
+same "the program is a static PIE" "$(readelf -hW "$program" | awk '/Type:/ { print $2 }') $(readelf -dW "$program" | grep -c 'Flags: NOW PIE') $(readelf -lW "$program" | grep -c 'program interpreter')" "DYN 1 0"
+# hardening-check reads stack protection off undefined symbols and control
+# flow protection off a property that every linked object must carry: a
+# static program has neither (its one undefined symbol is the null entry
+# of the dynamic table), and bookworm's glibc is not built with CET. Those
+# two are checked on the unstripped build instead, below.
+if hc=$(hardening-check --nostackprotector --nocfprotection "$program"); then pass "hardening-check"; else fail "hardening-check: $hc"; fi
+# hullmon's own code calls the stack protector's failure path and the
+# fortified functions of the C library.
+calls=$(objdump -d --no-show-raw-insn "$build/a/hullmon" | grep -c 'call.*<__stack_chk_fail' || true)
+judge "stack protector ($calls checks)" [ "$calls" -gt 10 ]
+chk=$(nm "$build/a/hullmon" | awk '$3 ~ /^__(memcpy|snprintf|vsnprintf|fprintf|memset|strcpy|read)_chk$/' | wc -l)
+judge "fortified functions ($chk)" [ "$chk" -gt 0 ]
+same "--version of the packed program" "$("$program" --version)" "$version"
+
+if out=$(lintian --pedantic --fail-on error,warning,info,pedantic "$deb" 2>&1 | grep -v 'running with root privileges'); [ -z "$out" ]; then
+    pass "lintian --pedantic"
+else
+    fail "lintian: $out"
 fi
-echo "ok   lintian"
 
-status=0
-"$node" "$here/tests/runtime/servers_test.mjs" apache --hullmon "$program" --sandbox "$sandbox" --repo "$here" || status=$?
-exit $status
+# ---------------------------------------------------------------- on the machine
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped the rest: installing the package needs root"
+    [ $failed -eq 0 ] && exit 0 || exit 1
+fi
+need apache2ctl a2enmod nginx lighttpd lighty-enable-mod fcgiwrap spawn-fcgi sudo visudo
+missing=$("$here/scripts/sandbox.sh" -d "$sandbox" missing docker)
+[ -z "$missing" ] || { echo "skipped: missing $missing (tests/runtime/setup.sh installs it)"; exit 77; }
+if dpkg -s hullmon >/dev/null 2>&1 || [ -e /etc/sudoers.d/hullmon ] || [ -e /run/docker.sock ]; then
+    echo "skipped: hullmon, /etc/sudoers.d/hullmon or /run/docker.sock is there already: this machine is not the test's"
+    exit 77
+fi
+for s in apache2 nginx lighttpd; do
+    if running "$s"; then echo "skipped: $s runs already and holds port 80"; exit 77; fi
+done
+
+# What must be the same at the end.
+snapshot() {
+    find /etc -xdev \( -type f -o -type l -o -type d \) -printf '%M %u %g %p -> %l\n' | sort
+    find /etc -xdev -type f -exec md5sum {} + | sort -k 2
+    find /var/lib/apache2 -printf '%M %p\n' | sort
+    for s in $SERVERS; do running "$s" && echo "$s runs" || echo "$s stopped"; done
+}
+before=$(snapshot)
+
+rm -rf "$state"
+mkdir -p "$state/saved"
+: >"$state/started"
+trap 'cleanup' EXIT
+trap 'exit 1' INT TERM HUP
+for s in $SERVERS; do running "$s" || : >"$state/$s-stopped"; done
+# save FILE: put back as it is now at the end.
+save() {
+    n=$(find "$state/saved" -type f | wc -l)
+    cp -p "$1" "$state/saved/$n"
+    echo "$1" >"$state/saved/$n.path"
+}
+
+# The engine: the sandbox's Docker Engine, reached by root's docker client
+# on the default socket through a link that the cleanup removes.
+host=$("$here/scripts/sandbox.sh" -d "$sandbox" dockerd | tail -n 1)
+ln -s "${host#unix://}" /run/docker.sock
+: >"$state/docker-link"
+docker run -d --name hmp-ctl --network none localhost/hullmon-sandbox:latest sh -c 'trap "exit 0" TERM; while :; do sleep 1; done' >/dev/null
+engine_state() { docker inspect --format '{{.State.Status}}' hmp-ctl; }
+
+# The guide's blocks: the fenced block after <!-- NAME -->.
+block() {
+    awk -v mark="<!-- $1 -->" '{ line = $0; sub(/^ +/, "", line) } line == mark { on = 1; next } on && line ~ /^```/ { if (in_block) exit; in_block = 1; next } in_block { print }' "$here/docs/DEPLOY.md"
+}
+# Runs a quick start or undo the way an administrator types it, with
+# apt-get for apt and the package built here.
+run_block() {
+    # "only those that were off before": the modules this run enabled.
+    off=$(tr '\n' ' ' <"$state/modules-off" 2>/dev/null || true)
+    block "$1" | sed -e "s|^apt install ./hullmon_\\*.deb.*|apt-get install -y -q --no-install-recommends $deb|" \
+        -e 's|^apt purge hullmon|apt-get purge -y -q hullmon|' \
+        -e "s|^a2dismod -p cgid rewrite |a2dismod -p ${off:-none} |" \
+        -e "s|^lighty-disable-mod hullmon cgi rewrite setenv |lighty-disable-mod hullmon $(cat "$state/lighty-off" 2>/dev/null) |" \
+        >"$state/block.sh"
+    sh -e "$state/block.sh" >"$state/block.log" 2>&1 || { cat "$state/block.log"; return 1; }
+}
+
+# The first line of every quick start: the package alone.
+block "quickstart: apache" | head -n 1 | grep -q '^apt install ./hullmon_\*.deb' || fail "the quick start does not start with apt install"
+# What each server has enabled: installing the package changes none of it.
+enabled() {
+    ls /etc/apache2/mods-enabled /etc/apache2/conf-enabled /etc/apache2/sites-enabled \
+        /etc/lighttpd/conf-enabled /etc/nginx/sites-enabled
+}
+servers_before=$(enabled)
+apt-get install -y -q --no-install-recommends "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1; }
+same "installing enables nothing in any server" "$(enabled)" "$servers_before"
+judge "no /usr/lib/cgi-bin/hullmon" [ ! -e /usr/lib/cgi-bin/hullmon ]
+settings=$(stat -c '%a %U %G' /etc/hullmon/apache2.conf /etc/hullmon/nginx.conf /etc/hullmon/lighttpd.conf | sort -u)
+same "the settings files are root's alone" "$settings" "600 root root"
+password=$(sed -n 's/^SetEnv KELM_PASSWORD "\(.*\)"$/\1/p' /etc/hullmon/apache2.conf)
+judge "a random password of 32 hexadecimal digits" expr "$password" : '[0-9a-f]\{32\}$'
+[ "$(sed -n 's/^fastcgi_param KELM_PASSWORD *"\(.*\)";$/\1/p' /etc/hullmon/nginx.conf)" = "$password" ] || fail "nginx's settings hold another password"
+readable=$({ dpkg -L hullmon; find /etc/hullmon; } | while read -r f; do
+    [ -f "$f" ] && grep -qF "$password" "$f" && [ "$(stat -c '%A' "$f" | cut -c 8)" = r ] && echo "$f"
+done || true)
+same "no file holding the password is world-readable" "$readable" ""
+# An upgrade (the same package again: postinst configure with the
+# installed version) keeps the settings as the administrator left them.
+sed -i 's/^SetEnv HULLMON_TIMEOUT "30"$/SetEnv HULLMON_TIMEOUT "20"/' /etc/hullmon/apache2.conf
+sums=$(md5sum /etc/hullmon/*)
+dpkg -i "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1; }
+same "an upgrade keeps the settings" "$(md5sum /etc/hullmon/*)" "$sums"
+
+# get URL [curl options]: the reply's head (a Status line unless 200, then
+# the program's head lines) and body, with pid and utc of an info or
+# control reply put in words after their form is checked.
+get() {
+    url=$1
+    shift
+    curl -s -D "$state/head" -o "$state/body" "$@" "http://127.0.0.1$url" || true
+    code=$(head -n 1 "$state/head" | cut -d ' ' -f 2-)
+    [ "${code%% *}" = 200 ] || printf 'Status: %s\n' "$code" | tr -d '\r'
+    for name in Content-Type Cache-Control X-Content-Type-Options; do
+        grep -i "^$name:" "$state/head" | tr -d '\r' | sed "s/^$name:/$name:/I"
+    done
+    echo
+    sed -e 's/"pid":[0-9]*,/"pid":PID,/' -e 's/"utc":"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:]*Z"/"utc":UTC/' "$state/body"
+}
+info() {
+    printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\n\n'
+    printf '{"ok":true,"action":"info","plugin":"hullmon","slug":"docker","version":"%s","runtime":{"available":true,"bin":"/usr/libexec/hullmon/sudo-docker","label":"custom"},"pid":PID,"utc":UTC,"supported":["list","info","logs","control"],"control":{"method":"POST","ops":["start","stop","restart"]}}\n' "$version"
+}
+refused='Status: 401 Unauthorized
+Content-Type: application/json; charset=utf-8
+Cache-Control: no-store
+X-Content-Type-Options: nosniff
+
+{"ok":false,"error":"invalid node password"}'
+printf 'X-Kelm-Password: %s\n' "$password" >"$state/header"
+printf 'Authorization: Bearer %s\n' "$password" >"$state/bearer"
+
+# Serving: the server in its stock state answers, hullmon does not.
+a2query -m cgid >/dev/null 2>&1 || echo cgid >>"$state/modules-off"
+a2query -m rewrite >/dev/null 2>&1 || echo rewrite >>"$state/modules-off"
+a2enmod -q cgid >/dev/null
+service apache2 start >/dev/null 2>&1 || service apache2 restart >/dev/null
+same "with cgid on, /cgi-bin/hullmon and /hullmon answer no info reply" \
+        "$(curl -s -o /dev/null -w '%{http_code} ' 'http://127.0.0.1/cgi-bin/hullmon?action=info'; curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1/hullmon?action=info')" "404 404"
+
+# through SERVER LOG: the checks of one server after its quick start.
+through() {
+    label=$1
+    log=$2
+    # A reload takes effect a moment after the command returns.
+    i=0
+    while [ "$(curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1/hullmon')" = 404 ] && [ $i -lt 50 ]; do
+        sleep 0.2
+        i=$((i + 1))
+    done
+    mark=$(wc -l <"$log" 2>/dev/null || echo 0)
+    same "$label: 401 without the password" "$(get '/hullmon?action=info')" "$refused"
+    same "$label: info with the password as a header" "$(get '/hullmon?action=info' -H @"$state/header")" "$(info)"
+    same "$label: info through the plugin route, password as Bearer" "$(get '/plugins?plugin=docker?action=info' -H @"$state/bearer")" "$(info)"
+    # The password as the page sends it, in the query and the Referer.
+    curl -s -o /dev/null -K - <<EOF
+url = "http://127.0.0.1/hullmon?pwd=$password"
+referer = "http://127.0.0.1/hullmon?pwd=$password"
+EOF
+    listed=$(curl -s -K - <<EOF | grep -o '"name":"hmp-ctl"' || true
+url = "http://127.0.0.1/plugins?plugin=docker?action=list&pwd=$password"
+EOF
+)
+    same "$label: list over the sudo route shows the engine's container" "$listed" '"name":"hmp-ctl"'
+    for op in stop start; do
+        same "$label: control $op over the sudo route" "$(get '/hullmon?action=control' -H @"$state/header" --data "op=$op&cid=hmp-ctl")" \
+            "$(printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\n\n{"ok":true,"action":"control","op":"%s","cid":"hmp-ctl","exit_code":0,"output":"hmp-ctl\\n","utc":UTC}' "$op")"
+    done
+    same "$label: the container runs again" "$(engine_state)" running
+    sleep 1
+    new=$(tail -n +"$((mark + 1))" "$log")
+    echo "$new" | grep -q 'hullmon' || fail "$label: nothing of hullmon's requests in $log"
+    if echo "$new" | grep -qiE "$password|pwd="; then fail "$label: the access log holds the password: $new"; else pass "$label: the access log holds no form of the password"; fi
+}
+
+# ---- Apache
+save /etc/apache2/sites-available/000-default.conf
+judge "apache: the quick start" run_block "quickstart: apache"
+# The one log line the guide names for Apache's own site.
+line=$(block apache-log-line | sed 's/^ *//')
+sed -i "s|^\(\s*\)CustomLog \${APACHE_LOG_DIR}/access.log combined\$|\1$line|" /etc/apache2/sites-available/000-default.conf
+service apache2 reload >/dev/null
+through apache /var/log/apache2/access.log
+run_block "undo: apache" || true
+cp -p "$state/saved/0" /etc/apache2/sites-available/000-default.conf
+[ -f "$state/apache2-stopped" ] && service apache2 stop >/dev/null
+
+# ---- nginx, with fcgiwrap
+save /etc/nginx/sites-available/default
+running fcgiwrap || service fcgiwrap start >/dev/null
+service nginx start >/dev/null
+judge "nginx: the quick start" run_block "quickstart: nginx"
+through nginx /var/log/nginx/access.log
+run_block "undo: nginx" || true
+[ -f "$state/nginx-stopped" ] && service nginx stop >/dev/null
+[ -f "$state/fcgiwrap-stopped" ] && service fcgiwrap stop >/dev/null
+
+# ---- lighttpd, with its access log on for the test
+for m in 10-cgi:cgi 10-rewrite:rewrite 05-setenv:setenv 10-accesslog:accesslog; do
+    [ -e "/etc/lighttpd/conf-enabled/${m%:*}.conf" ] || printf '%s ' "${m#*:}" >>"$state/lighty-off"
+done
+lighty-enable-mod accesslog >/dev/null 2>&1 || true
+service lighttpd start >/dev/null
+judge "lighttpd: the quick start" run_block "quickstart: lighttpd"
+through lighttpd /var/log/lighttpd/access.log
+run_block "undo: lighttpd" || true
+case " $(cat "$state/lighty-off") " in *" accesslog "*) lighty-disable-mod accesslog >/dev/null 2>&1 || true ;; esac
+[ -f "$state/lighttpd-stopped" ] && service lighttpd stop >/dev/null
+
+# ---- undo for all, then the machine as before
+judge "the guide's undo" run_block "undo: all"
+docker rm -f hmp-ctl >/dev/null
+rm -f /run/docker.sock
+"$here/scripts/sandbox.sh" -d "$sandbox" undockerd >/dev/null
+after=$(snapshot)
+same "after the purge and the guide's undo: /etc, Apache's module state and the servers as before" "$after" "$before"
+
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]

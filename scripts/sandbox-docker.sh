@@ -102,13 +102,13 @@ end_leftovers() {
             case $f in *freezer.state) echo THAWED >"$f" ;; *) echo 0 >"$f" ;; esac
         done' sh {} + 2>/dev/null || true
     i=0
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # one word per folder
     while pids=$(find $cgroups -name cgroup.procs -exec cat {} + 2>/dev/null) && [ -n "$pids" ] && [ $i -lt 50 ]; do
         for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
         sleep 0.1
         i=$((i+1))
     done
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # one word per folder
     find $cgroups -depth -type d -exec rmdir {} + 2>/dev/null || true
 }
 
@@ -142,6 +142,7 @@ cmd_undockerd() {
 
 cmd_dockerd() {
     require_root "the Docker Engine"
+    # shellcheck disable=SC2086 # one word per package
     require_packages $DOCKER_PACKAGES
     if [ -z "$(dockerd_pid)" ]; then
         # Whatever an engine that was killed left behind goes first: this
@@ -184,6 +185,7 @@ cmd_dockerd() {
 # The sample containers go to this engine.
 engine=sb_docker
 
+# shellcheck disable=SC2086 # one word per package
 case $cmd in
 install) apt_install $DOCKER_PACKAGES ;;
 missing) missing_packages $DOCKER_PACKAGES ;;

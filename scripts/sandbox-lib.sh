@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by the sandbox's engine scripts (sandbox-podman.sh,
 # sandbox-docker.sh): the sandbox folder, package checks, the busybox image's
 # file system and the sample containers. Sourced, never run.
@@ -13,6 +14,7 @@ if [ "${1:-}" = "-d" ]; then
     dir=$2
     shift 2
 fi
+# shellcheck disable=SC2034 # read by the script that sources this one
 cmd=${1:-help}
 [ $# -gt 0 ] && shift
 
@@ -29,6 +31,7 @@ esac
 
 IMAGE=localhost/hullmon-sandbox:latest
 LABEL=hullmon.sandbox
+# shellcheck disable=SC2034 # read by the script that sources this one
 SYS_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 say() { printf 'sandbox: %s\n' "$*" >&2; }
@@ -89,6 +92,7 @@ run_sample() {
     [ "${1:-}" = "--" ] && shift
     # A stop sends TERM; the trap ends the loop at once instead of waiting
     # for the engine's timeout.
+    # shellcheck disable=SC2086 # one word per option
     $engine run -d --name "$name" --label "$LABEL=sample" --stop-timeout 3 $opts \
         "$IMAGE" sh -c "$1" >/dev/null
 }
@@ -99,8 +103,12 @@ engine=sb_podman
 
 cmd_samples() {
     remove_samples
+    # The samples' scripts are expanded by the container's shell, not here.
+    # shellcheck disable=SC2016 # expanded inside the container
     web='trap "exit 0" TERM; n=0; echo "web: listening on :8080"; while :; do n=$((n+1)); echo "$(date -u +%Y-%m-%dT%H:%M:%SZ) \"GET /items/$n HTTP/1.1\" 200 $((n * 37 % 900 + 100))"; sleep 2; done'
+    # shellcheck disable=SC2016 # expanded inside the container
     worker='trap "echo worker: stopping; exit 0" TERM; echo "worker: started"; i=0; while :; do i=$((i+1)); echo "worker: job $i done in $((i % 9 + 1))ms"; sleep 3; done'
+    # shellcheck disable=SC2016 # expanded inside the container
     ticker='trap "exit 0" TERM; while :; do echo "tick $(date -u +%H:%M:%S)"; sleep 5; done'
     batch='echo "batch: 3 files processed"; echo "batch: done"'
 

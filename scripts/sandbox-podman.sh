@@ -117,6 +117,7 @@ build_image() {
 
 cmd_prepare() {
     require_root podman
+    # shellcheck disable=SC2086 # one word per package
     require_packages $PODMAN_PACKAGES
     write_config
     build_image
@@ -185,6 +186,7 @@ cmd_env() {
 # The sample containers go to this engine.
 engine=sb_podman
 
+# shellcheck disable=SC2086 # one word per package
 case $cmd in
 install) apt_install $PODMAN_PACKAGES ;;
 missing) missing_packages $PODMAN_PACKAGES ;;

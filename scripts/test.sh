@@ -10,7 +10,8 @@ for setup in tests/*/setup.sh fuzz/setup.sh; do
     [ -x "$setup" ] && "$setup"
 done
 
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# HULLMON_WERROR=ON (as CI sets it) makes every compiler warning an error.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHULLMON_WERROR="${HULLMON_WERROR:-OFF}"
 cmake --build "$BUILD" -j2
 # CTEST_ARGS: more ctest arguments, such as --output-junit FILE (.ci/run).
 # shellcheck disable=SC2086 # one word per argument

@@ -16,10 +16,9 @@ namespace {
 
 const char kMetaLine[] = "{\"name\":\"docker\",\"desc\":\"Containers\"}\n";
 const char kVersionLine[] = HULLMON_VERSION "\n";
-const char kUsage[] =
-    "hullmon " HULLMON_VERSION "\n"
-    "usage: hullmon [--meta|--version|--help]\n"
-    "       QUERY_STRING='action=list|info|logs&cid=<id>' hullmon\n";
+const char kUsage[] = "hullmon " HULLMON_VERSION "\n"
+                      "usage: hullmon [--meta|--version|--help]\n"
+                      "       QUERY_STRING='action=list|info|logs&cid=<id>' hullmon\n";
 
 // One fully buffered output stream, large enough for the page and for most
 // replies, so a request usually costs a single write.

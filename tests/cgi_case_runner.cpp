@@ -35,7 +35,9 @@
 // runtime, {TMP} the case's scratch folder (with path-docker/docker,
 // path-podman/podman and path-both/{docker,podman} links to the fake);
 // in stdout {PID} is the child's process id, {UTC} the time of the run,
-// {PAGE} and {PAGE_EMBED} the page as served without and with embed=1;
+// {PAGE} and {PAGE_EMBED} the page's whole reply without and with embed=1,
+// made from the page's sources (the blobs generated from src/page/ at build
+// time), never by running the program;
 // {VERSION} everywhere is the program's version.
 // The lines of "record" are compared in any order.
 // Standard error must stay empty and the program must exit, not die.
@@ -65,6 +67,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/expected_page.h"
 #include "reply/version.h"
 #include "unit/utc_text.h"
 
@@ -136,8 +139,7 @@ std::string expand(const std::string &raw, const std::map<std::string, std::stri
 
 // Expands one {rep ...} block starting at raw[pos] == '{'; returns false
 // when the text there is no rep block.
-bool expand_rep(const std::string &raw, size_t &pos, const std::map<std::string, std::string> &vars,
-                std::string &out) {
+bool expand_rep(const std::string &raw, size_t &pos, const std::map<std::string, std::string> &vars, std::string &out) {
     if (raw.compare(pos, 5, "{rep ") != 0) return false;
     size_t close = raw.find('}', pos);
     if (close == std::string::npos) return false;
@@ -231,8 +233,8 @@ struct run_options {
     long address_space = 0;
     bool stdout_closed = false;
     long read_limit = -1;
-    bool hold_stdin = false;   // leave standard input open after the input
-    int signal_number = 0;     // sent to the program signal_after_ms after its start
+    bool hold_stdin = false;  // leave standard input open after the input
+    int signal_number = 0;    // sent to the program signal_after_ms after its start
     long signal_after_ms = 0;
 };
 
@@ -345,8 +347,7 @@ run_result run_program(const std::string &program, const std::vector<std::string
         // Once the program has closed its outputs it reads no more input.
         if (open_outputs == 0 && in_fd >= 0) {
             int pending = 0;
-            if (ioctl(in_fd, FIONREAD, &pending) == 0)
-                r.unread = static_cast<long>(input.size() - written) + pending;
+            if (ioctl(in_fd, FIONREAD, &pending) == 0) r.unread = static_cast<long>(input.size() - written) + pending;
             close(in_fd);
             in_fd = -1;
         }
@@ -479,10 +480,8 @@ int main(int argc, char **argv) {
     if (const section *want = find(sections, "stdout")) {
         std::map<std::string, std::string> out_vars = vars;
         out_vars["PID"] = std::to_string(r.pid);
-        if (want->raw.find("{PAGE") != std::string::npos) {
-            out_vars["PAGE"] = run_program(program, {}, {}, "", tmp).out;
-            out_vars["PAGE_EMBED"] = run_program(program, {}, {"QUERY_STRING=embed=1"}, "", tmp).out;
-        }
+        out_vars["PAGE"] = expected_page(false);
+        out_vars["PAGE_EMBED"] = expected_page(true);
         std::string diff;
         for (time_t t = r.started; t <= r.ended; ++t) {
             out_vars["UTC"] = libc_utc(t);

@@ -17,7 +17,7 @@ const action_entry kActions[] = {
 };
 const int kActionCount = sizeof kActions / sizeof kActions[0];
 
-void write_supported_actions(FILE *out) {
+void reply_supported_actions(FILE *out) {
     std::putc('[', out);
     for (int i = 0; i < kActionCount; ++i) {
         if (i) std::putc(',', out);

@@ -44,7 +44,7 @@ extern const action_entry kActions[];
 extern const int kActionCount;
 
 // Writes the "supported" array of action names: ["list","info",...].
-void write_supported_actions(FILE *out);
+void reply_supported_actions(FILE *out);
 
 // The handler for `name` (compared exactly), the listing for the empty
 // name, or null for an unknown action.

@@ -39,8 +39,7 @@ public:
         // the smaller row number of its two children.
         size_t *sorted = tree_.data() + n_;
         for (size_t i = 0; i < n_; ++i) sorted[i] = i;
-        std::sort(sorted, sorted + n_,
-                  [&](size_t a, size_t b) { return std::strcmp(table[a].id, table[b].id) < 0; });
+        std::sort(sorted, sorted + n_, [&](size_t a, size_t b) { return std::strcmp(table[a].id, table[b].id) < 0; });
         for (size_t k = n_; k-- > 1;) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
     }
 
@@ -51,8 +50,8 @@ public:
         const size_t *sorted = tree_.data() + n_;
         // Every id that begins with prefix sorts at or after prefix itself,
         // and before any later id that does not.
-        const size_t *lo = std::partition_point(
-            sorted, sorted + n_, [&](size_t row) { return std::strcmp(table_[row].id, prefix) < 0; });
+        const size_t *lo = std::partition_point(sorted, sorted + n_,
+                                                [&](size_t row) { return std::strcmp(table_[row].id, prefix) < 0; });
         const size_t *hi = std::partition_point(
             lo, sorted + n_, [&](size_t row) { return std::strncmp(table_[row].id, prefix, len) == 0; });
         return min_row(lo - sorted, hi - sorted);

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "api/cid.h"
-#include "api/runtime_missing.h"
 #include "cgi/origin.h"
-#include "reply/head.h"
 #include "reply/json_str.h"
+#include "reply/reply.h"
 #include "reply/utc_now.h"
 
 namespace {
@@ -24,7 +23,7 @@ bool known_op(const char *op) {
 
 }  // namespace
 
-void write_control_ops(FILE *out) {
+void reply_control_ops(FILE *out) {
     std::putc('[', out);
     for (size_t i = 0; i < sizeof kOps / sizeof kOps[0]; ++i) {
         if (i) std::putc(',', out);
@@ -39,19 +38,16 @@ void action_control(const action_call &call) {
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
     if (!call.req.is_post) {
-        json_header_status(out, "405 Method Not Allowed");
-        std::fputs("{\"ok\":false,\"error\":\"control_requires_post\","
-                   "\"hint\":\"POST ?action=control&op=start|stop|restart&cid=<id>\"}\n",
-                   out);
+        reply_error(out, "405 Method Not Allowed", "control_requires_post");
+        reply_member(out, "hint", "POST ?action=control&op=start|stop|restart&cid=<id>");
+        reply_end(out);
         return;
     }
     // A form on any web page can make the operator's browser post here
     // without asking; the browser's own headers tell such a request apart.
     if (cross_origin_request(call.req.sec_fetch_site, call.req.origin, call.req.host)) {
-        json_header_status(out, "403 Forbidden");
-        std::fputs("{\"ok\":false,\"error\":\"cross_origin\","
-                   "\"message\":\"control requests must come from the dashboard page itself\"}\n",
-                   out);
+        reply_error_message(out, "403 Forbidden", "cross_origin",
+                            "control requests must come from the dashboard page itself");
         return;
     }
     if (!rt.available) {
@@ -59,17 +55,15 @@ void action_control(const action_call &call) {
         return;
     }
     if (!known_op(op)) {
-        json_header_status(out, "400 Bad Request");
-        std::fputs("{\"ok\":false,\"error\":\"invalid_op\",\"supported\":", out);
-        write_control_ops(out);
-        std::fputs("}\n", out);
+        reply_error(out, "400 Bad Request", "invalid_op");
+        reply_key(out, "supported");
+        reply_control_ops(out);
+        reply_end(out);
         return;
     }
     if (!valid_cid(cid)) {
-        json_header_status(out, "400 Bad Request");
-        std::fputs("{\"ok\":false,\"error\":\"invalid_cid\","
-                   "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}\n",
-                   out);
+        reply_error_message(out, "400 Bad Request", "invalid_cid",
+                            "cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .");
         return;
     }
 
@@ -81,7 +75,7 @@ void action_control(const action_call &call) {
     char utc[kUtcTextSize];
     utc_now(utc);
 
-    json_head_for_exit(out, result.status);
+    reply_for_exit(out, result.status);
     std::fputs(",\"action\":\"control\",\"op\":", out);
     json_str(out, op);
     std::fputs(",\"cid\":", out);
@@ -90,5 +84,5 @@ void action_control(const action_call &call) {
     json_str(out, result.text.get());
     std::fputs(",\"utc\":", out);
     json_str(out, utc);
-    std::fputs("}\n", out);
+    reply_end(out);
 }

@@ -13,4 +13,4 @@ void action_control(const action_call &call);
 
 // Writes the array of operations the control action accepts:
 // ["start","stop","restart"].
-void write_control_ops(FILE *out);
+void reply_control_ops(FILE *out);

@@ -5,8 +5,8 @@
 
 #include "api/container_table.h"
 #include "api/runtime_block.h"
-#include "reply/head.h"
 #include "reply/json_str.h"
+#include "reply/reply.h"
 #include "reply/utc_now.h"
 #include "reply/version.h"
 
@@ -23,9 +23,9 @@ void write_row(FILE *out, const container_entry &row) {
         const char *key;
         const char *value;
     } members[] = {
-        {"{\"id\":", row.id},          {",\"short\":", row.id},   {",\"name\":", row.name},
-        {",\"image\":", row.image},    {",\"state\":", row.state}, {",\"status\":", row.status},
-        {",\"ports\":", row.ports},    {",\"cpu\":", row.cpu},     {",\"mem\":", row.mem},
+        {"{\"id\":", row.id},       {",\"short\":", row.id},    {",\"name\":", row.name},
+        {",\"image\":", row.image}, {",\"state\":", row.state}, {",\"status\":", row.status},
+        {",\"ports\":", row.ports}, {",\"cpu\":", row.cpu},     {",\"mem\":", row.mem},
     };
     for (const auto &m : members) {
         std::fputs(m.key, out);
@@ -72,8 +72,8 @@ void action_list(const action_call &call) {
     char utc[kUtcTextSize];
     utc_now(utc);
 
-    json_header(out);
-    std::fputs("{\"ok\":true,\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
+    reply_ok(out);
+    std::fputs(",\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
                out);
     emit_runtime_block(out, rt);
     if (!rt.available) {
@@ -100,5 +100,6 @@ void action_list(const action_call &call) {
         first = false;
         write_row(out, row);
     }
-    std::fputs("]}\n", out);
+    std::putc(']', out);
+    reply_end(out);
 }

@@ -5,9 +5,8 @@
 
 #include "api/cid.h"
 #include "api/fields.h"
-#include "api/runtime_missing.h"
-#include "reply/head.h"
 #include "reply/json_str.h"
+#include "reply/reply.h"
 
 void next_log_element(const char **pos, char *line) { next_line(pos, line, kLogLineMax); }
 
@@ -16,10 +15,9 @@ void action_logs(const action_call &call) {
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
     if (!valid_cid(cid)) {
-        json_header_status(out, "400 Bad Request");
-        std::fputs("{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":", out);
-        json_str(out, cid);
-        std::fputs("}\n", out);
+        reply_error(out, "400 Bad Request", "invalid_cid");
+        reply_member(out, "cid", cid);
+        reply_end(out);
         return;
     }
     if (!rt.available) {
@@ -35,7 +33,7 @@ void action_logs(const action_call &call) {
     const int status = result.status;
     const char *text = result.text.get();
 
-    json_head_for_exit(out, status);
+    reply_for_exit(out, status);
     std::fputs(",\"action\":\"logs\",\"cid\":", out);
     json_str(out, cid);
     std::fprintf(out, ",\"tail\":%d,\"exit_code\":%d,\"lines\":[", kLogTail, status);
@@ -51,5 +49,5 @@ void action_logs(const action_call &call) {
     }
     std::fputs("],\"text\":", out);
     json_str(out, text);
-    std::fputs("}\n", out);
+    reply_end(out);
 }

@@ -5,18 +5,16 @@
 #include "api/action.h"
 #include "api/runtime.h"
 #include "cgi/query.h"
-#include "reply/head.h"
-#include "reply/json_str.h"
+#include "reply/reply.h"
 
 namespace {
 
 void reply_unknown_action(FILE *out, const char *action) {
-    json_header_status(out, "400 Bad Request");
-    std::fputs("{\"ok\":false,\"error\":\"unknown_action\",\"action\":", out);
-    json_str(out, action);
-    std::fputs(",\"supported\":", out);
-    write_supported_actions(out);
-    std::fputs("}\n", out);
+    reply_error(out, "400 Bad Request", "unknown_action");
+    reply_member(out, "action", action);
+    reply_key(out, "supported");
+    reply_supported_actions(out);
+    reply_end(out);
 }
 
 }  // namespace

@@ -10,9 +10,7 @@ namespace {
 // Room for one candidate path, terminator included.
 constexpr size_t kCandidateSize = 1024;
 
-void set_text(char *dst, size_t size, const char *src) {
-    std::snprintf(dst, size, "%s", src);
-}
+void set_text(char *dst, size_t size, const char *src) { std::snprintf(dst, size, "%s", src); }
 
 }  // namespace
 
@@ -42,8 +40,10 @@ void select_runtime(runtime_selection *rt, const char *docker_bin, const char *p
     const char *custom = docker_bin;
     if (custom && *custom) {
         // The executable stands between single quotes in every command
-        // line; a quote or a line break could end that quoting.
-        if (std::strpbrk(custom, "'\n\r")) return;
+        // line; a quote or a line break could end that quoting. A path
+        // longer than bin holds is refused too: cut, it could name
+        // another program.
+        if (std::strpbrk(custom, "'\n\r") || std::strlen(custom) >= sizeof rt->bin) return;
         set_text(rt->bin, sizeof rt->bin, custom);
         set_text(rt->label, sizeof rt->label, "custom");
         rt->available = true;

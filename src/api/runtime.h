@@ -21,6 +21,7 @@ struct runtime_selection {
 bool path_has_entry(const char *name, const char *path);
 
 // docker_bin (DOCKER_BIN) when set and safe ("custom"), else docker, else
-// podman from `path`. A DOCKER_BIN holding a quote or a line break selects
-// nothing. Either argument may be null (not set).
+// podman from `path`. A DOCKER_BIN holding a quote or a line break, or
+// longer than bin holds (kBinSize - 1 bytes), selects nothing. Either
+// argument may be null (not set).
 void select_runtime(runtime_selection *rt, const char *docker_bin, const char *path);

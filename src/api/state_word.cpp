@@ -13,9 +13,8 @@ struct state_rule {
 
 // Order matters: "Up 2 hours (Paused)" is paused, "Restarting" is not up.
 const state_rule kStateRules[] = {
-    {"paused", "paused"}, {"restart", "restarting"}, {"dead", "dead"},   {"created", "created"},
-    {"exited", "exited"}, {"stopped", "exited"},     {"exit", "exited"}, {"up", "running"},
-    {"running", "running"},
+    {"paused", "paused"},  {"restart", "restarting"}, {"dead", "dead"},  {"created", "created"}, {"exited", "exited"},
+    {"stopped", "exited"}, {"exit", "exited"},        {"up", "running"}, {"running", "running"},
 };
 
 }  // namespace

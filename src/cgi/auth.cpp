@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cgi/query.h"
-#include "reply/head.h"
+#include "reply/reply.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr size_t kPwdSize = 256;
 }  // namespace
 
 void reply_auth_refused(FILE *out) {
-    json_header_status(out, "401 Unauthorized");
-    std::fputs("{\"ok\":false,\"error\":\"invalid node password\"}\n", out);
+    reply_error(out, "401 Unauthorized", "invalid node password");
+    reply_end(out);
 }
 
 bool same_secret(const char *secret, const char *given) {

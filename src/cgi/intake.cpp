@@ -75,8 +75,8 @@ heap_text read_post_body(const char *content_length, const deadline &until) {
     char scrap[16384];
     for (long drained = got; !ended && drained < total;) {
         long want = total - drained;
-        ssize_t n = read_some(scrap, static_cast<size_t>(want < static_cast<long>(sizeof scrap) ? want : sizeof scrap),
-                              until);
+        ssize_t n =
+            read_some(scrap, static_cast<size_t>(want < static_cast<long>(sizeof scrap) ? want : sizeof scrap), until);
         if (n <= 0) break;
         drained += n;
     }

@@ -5,7 +5,8 @@
 #include <cstring>
 
 bool cross_origin_request(const char *sec_fetch_site, const char *origin, const char *host) {
-    if (sec_fetch_site) return std::strcmp(sec_fetch_site, "same-origin") != 0 && std::strcmp(sec_fetch_site, "none") != 0;
+    if (sec_fetch_site)
+        return std::strcmp(sec_fetch_site, "same-origin") != 0 && std::strcmp(sec_fetch_site, "none") != 0;
     if (!origin) return false;
     if (!host) return true;
     const char *rest = nullptr;

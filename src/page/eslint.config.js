@@ -1,7 +1,9 @@
 // ESLint's settings for the page's script: the parts in js/ (browser code,
 // ES modules), their unit tests in tests/page (Node.js), and the joined
 // script as the page carries it (one classic script: scripts/lint.sh
-// writes it to build-lint/page_script.js).
+// writes it to build-lint/page_script.js). Its file patterns are relative
+// to the repository's root: run ESLint from there with -c (as
+// scripts/lint.sh does).
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -43,14 +45,14 @@ export default [
     rules,
   },
   {
-    // The joined script: one scope, so a name two parts define, or one a
-    // part shadows, shows here.
+    // The joined script: one scope, so a name two parts define
+    // (no-redeclare, or a parse error), or one a part shadows, shows here.
     files: ['**/page_script.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',
       globals: { ...globals.browser },
     },
-    rules: { ...rules, 'no-redeclare': 'error', 'no-undef': 'error' },
+    rules,
   },
 ];

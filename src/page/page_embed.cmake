@@ -37,6 +37,9 @@ set(PAGE_PARTS
     ports      # a ports text shortened, the link of a published port
     order      # which list reply shows, how a refresh asks
     schedule   # the timer of the live view and of Follow
+    ansi       # terminal escapes in log lines: runs, the class table, CR
+    log_merge  # the lines the log card holds: followed replies merged, the cap
+    log_search # search in the log card: queries, match ranges, stepping
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
     requests   # context, addresses, headers, the three requests
     sparks     # the usage cells and their small lines
@@ -44,6 +47,7 @@ set(PAGE_PARTS
     table      # the containers table, its filter and rows
     headers    # the sortable headers, aria-sort, the stored sort
     list       # asking for the list, showing it, live view, row operations
+    log_view   # the log card's lines drawn, search marks, wrap, download
     logs       # the log card and Follow
     start)     # start-up: the theme, the controls, the first list
 

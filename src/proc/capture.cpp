@@ -16,8 +16,9 @@ bool capture_reserve(capture_text *cap, size_t n) {
     while (need > grown) grown *= 2;
     char *bigger = static_cast<char *>(std::realloc(cap->text.get(), grown));
     if (!bigger) return false;
-    // realloc has taken the old block over, moved or not.
-    cap->text.release();
+    // realloc has taken the old block over, moved or not: the pointer
+    // the text held is let go without a free.
+    static_cast<void>(cap->text.release());
     cap->text.reset(bigger);
     cap->capacity = grown;
     return true;

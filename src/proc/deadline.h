@@ -6,9 +6,9 @@
 // runtime commands. A request without a deadline waits as long as its
 // host and its commands take.
 struct deadline {
-    bool none;     // no deadline at all
-    timespec at;   // CLOCK_MONOTONIC instant, when there is one
-    int seconds;   // the length it was made from, for messages
+    bool none;    // no deadline at all
+    timespec at;  // CLOCK_MONOTONIC instant, when there is one
+    int seconds;  // the length it was made from, for messages
 };
 
 // A deadline `seconds` after `started` (CLOCK_MONOTONIC); 0 seconds gives

@@ -27,27 +27,27 @@ constexpr int kGraceSeconds = 1;
 constexpr int kTimedOutStatus = 124;
 
 struct child {
-    pid_t pid = -1;            // also its process group; -1 when not started
-    int fd = -1;               // read end of its output pipe; -1 once closed
+    pid_t pid = -1;  // also its process group; -1 when not started
+    int fd = -1;     // read end of its output pipe; -1 once closed
     capture_text cap;
-    bool reaped = false;       // its shell has been collected
+    bool reaped = false;  // its shell has been collected
     int wait_status = 0;
     bool overflow = false;     // its output could not be held
     bool ended_by_us = false;  // the deadline or the host's hang-up ended it
 };
 
-// Starts one command line in a new process group; returns its pid, or -1.
+// Starts one command line in a new process group; returns its pid, or -1
+// when it could not be started. Every set-up call may fail (for want of
+// memory); a command set up in part could run with the host's input, our
+// held signals or in our process group, so then it is not started at all.
 pid_t start(const char *command, int *read_fd) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return -1;
 
     posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    const bool files_made = posix_spawn_file_actions_init(&files) == 0;
+    const bool attr_made = posix_spawnattr_init(&attr) == 0;
     // hullmon ignores SIGPIPE and holds back the host's signals; a runtime
     // command must meet neither, or it would behave unlike it does from a
     // shell (a tool writing into a closed pipe would spin on errors).
@@ -57,20 +57,22 @@ pid_t start(const char *command, int *read_fd) {
     for (int sig : kHeldSignals) sigaddset(&defaults, sig);
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const bool set_up =
+        files_made && attr_made && posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawnattr_setsigdefault(&attr, &defaults) == 0 && posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+        posix_spawnattr_setpgroup(&attr, 0) == 0 &&
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
 
     char sh[] = "sh";
     char dash_c[] = "-c";
     char *argv[] = {sh, dash_c, const_cast<char *>(command), nullptr};
     pid_t pid = -1;
-    int failed = posix_spawn(&pid, "/bin/sh", &files, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&files);
+    const bool started = set_up && posix_spawn(&pid, "/bin/sh", &files, &attr, argv, environ) == 0;
+    if (attr_made) posix_spawnattr_destroy(&attr);
+    if (files_made) posix_spawn_file_actions_destroy(&files);
     close(ends[1]);
-    if (failed) {
+    if (!started) {
         close(ends[0]);
         return -1;
     }

@@ -1,8 +1,8 @@
 #include "reply/head.h"
 
 // What every head ends with, whatever its content type.
-#define HULLMON_HEAD_END                \
-    "Cache-Control: no-store\r\n"       \
+#define HULLMON_HEAD_END                  \
+    "Cache-Control: no-store\r\n"         \
     "X-Content-Type-Options: nosniff\r\n" \
     "\r\n"
 
@@ -20,12 +20,4 @@ void json_header_status(FILE *out, const char *status) {
     json_header(out);
 }
 
-void json_head_for_exit(FILE *out, int exit_status) {
-    if (exit_status == 0) {
-        json_header(out);
-        std::fputs("{\"ok\":true", out);
-    } else {
-        json_header_status(out, "409 Conflict");
-        std::fputs("{\"ok\":false", out);
-    }
-}
+void html_header(FILE *out) { std::fwrite(kHtmlHead, 1, kHtmlHeadLen, out); }

@@ -21,7 +21,5 @@ void json_header(FILE *out);
 // written as given ("409 Conflict"), without any check of its form.
 void json_header_status(FILE *out, const char *status);
 
-// Writes the head for the outcome of a runtime command, and the reply's
-// first member: no Status line and "ok":true when exit_status is 0, else
-// "409 Conflict" and "ok":false. Every non-zero status is a failure.
-void json_head_for_exit(FILE *out, int exit_status);
+// Writes the page's head: the HTML content type, no Status line.
+void html_header(FILE *out);

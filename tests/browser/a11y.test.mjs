@@ -37,8 +37,11 @@ const CONTAINERS = [
   ['b2b2b2b2b2b2', 'warm', 'app:1', 'running', 'Up 3 seconds (health: starting)', ''],
   ['c3c3c3c3c3c3', 'crash', 'app:1', 'exited', 'Exited (1) 1 minute ago', ''],
 ].map(([id, ...rest]) => [id + '0'.repeat(52), ...rest]);
-// Enough log lines that the log view scrolls.
-const LOG_LINES = Array.from({ length: 150 }, (_, i) => `line ${i + 1} of the log`);
+// Enough log lines that the log view scrolls, in the colours and looks a
+// terminal gives them (bold, dim, basic, bright, 256 and 24-bit colours,
+// backgrounds): with more contrast asked for, all of them must reach AA.
+const LOOKS = ['', '\x1b[1;31m', '\x1b[32m', '\x1b[2m', '\x1b[93m', '\x1b[38;5;208m', '\x1b[97;44m', '\x1b[38;2;120;40;200;48;5;230m', '\x1b[4;35m'];
+const LOG_LINES = Array.from({ length: 150 }, (_, i) => `${LOOKS[i % LOOKS.length]}line ${i + 1} of the log\x1b[0m`);
 const NODE = {
   'ps.out': CONTAINERS.map((c) => c.join('|') + '\n').join(''),
   'stats.out': '3f2a9c1d7e5b|1.25%|12.5MiB / 1GiB\n',
@@ -266,17 +269,18 @@ describe('keyboard alone', () => {
     await until(page, () => document.getElementById('logBody').textContent.startsWith('line 1 '));
     assert.equal(await cardHidden(), false);
 
-    // The log view comes after the rows, and scrolls from the keyboard.
-    assert.deepEqual(await tabTo('logBody'), ['start db', 'logs db', 'stop 5e5e5e5e5e5e', 'restart 5e5e5e5e5e5e', 'logs 5e5e5e5e5e5e',
-      'start job', 'logs job', 'stop flap', 'restart flap', 'logs flap', 'start gone', 'logs gone',
-      '0.0.0.0:3000->3000/tcp', 'stop sick', 'restart sick', 'logs sick', 'stop warm', 'restart warm', 'logs warm',
-      'start crash', 'logs crash', 'logBody']);
-    await page.keyboard.press('End');
-    await until(page, () => document.getElementById('logBody').scrollTop > 0);
+    // The card's title takes focus, so that its name is read out; the
+    // search and its toggles come next, then the log view, which opened at
+    // its newest line and scrolls from the keyboard.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'logTitle');
+    assert.deepEqual(await tabTo('logBody'), ['Search logs', 'logOnly', 'logWrap', 'logBody']);
+    assert.equal(await page.$eval('#logBody', (b) => b.scrollTop > 0), true);
+    await page.keyboard.press('Home');
+    await until(page, () => document.getElementById('logBody').scrollTop === 0);
     assert.deepEqual(await tabTo('Reload logs'), ['logFollow', 'Reload logs']);
     await Promise.all([page.waitForResponse((r) => r.url().includes('action=logs')), page.keyboard.press('Space')]);
     assert.equal(logs(), 2);
-    assert.deepEqual(await tabTo('Close logs'), ['Close logs']);
+    assert.deepEqual(await tabTo('Close logs'), ['Download logs', 'Close logs']);
     await page.keyboard.press('Enter');
     assert.equal(await cardHidden(), true);
     assert.deepEqual(await focused(), { name: 'logs web', ring: true }, 'focus is back where the logs were opened');

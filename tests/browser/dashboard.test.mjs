@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
+  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -290,8 +290,8 @@ describe('logs card', () => {
     const p = await open(node, '/hullmon');
     const { page, seen } = p;
     node.takeRecords();
-    const body = () => page.textContent('#logBody');
-    const bodyIs = (want) => until(page, (w) => document.getElementById('logBody').textContent === w, want);
+    const body = () => logText(page);
+    const bodyIs = (want) => logTextIs(page, want);
 
     // Hold the first logs reply to see the card as it waits.
     let release;
@@ -338,7 +338,7 @@ describe('logs card', () => {
     await rowButton(page, 3, 'logs').click();
     assert.equal(await hidden(page, '#logCard'), false);
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} ${ANON.id} (last 100 lines)`);
-    await until(page, () => document.getElementById('logBody').textContent.startsWith('request failed: '));
+    await logTextIs(page, /^request failed: /);
     await done(p);
   });
 
@@ -351,7 +351,7 @@ describe('logs card', () => {
       route.continue({ url: u.href.replace('&pwd=s3cret', ''), headers: { ...route.request().headers(), 'x-kelm-password': 'wrong' } });
     });
     await rowButton(page, 0, 'logs').click();
-    await until(page, () => document.getElementById('logBody').textContent === 'error: invalid node password');
+    await logTextIs(page, 'error: invalid node password');
     await rowButton(page, 1, 'start').click();
     await until(page, () => window.__notes.includes('invalid node password'));
     await done(p);
@@ -403,12 +403,12 @@ describe('late replies', () => {
     await older.fetched;
     node.setRuntime({ ...NODE, 'logs.out': 'from db\n' });
     await rowButton(page, 1, 'logs').click();
-    await until(page, () => document.getElementById('logBody').textContent === 'from db\n');
+    await logTextIs(page, 'from db\n');
     const late = page.waitForResponse((r) => r.url().includes('action=logs'));
     older.release();
     await late;
     await sleep(300);
-    assert.equal(await page.textContent('#logBody'), 'from db\n');
+    assert.equal(await logText(page), 'from db\n');
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} db (last 100 lines)`);
     await done(p);
   });
@@ -421,7 +421,7 @@ describe('context', () => {
     // The list came back through the rewritten host route past the password.
     assert.equal(await page.textContent('#badge'), 'docker');
     await rowButton(page, 0, 'logs').click();
-    await until(page, () => document.getElementById('logBody').textContent === 'line one\nline two\n');
+    await logTextIs(page, 'line one\nline two\n');
     await rowButton(page, 1, 'start').click();
     await until(page, () => window.__notes.includes('start db ok'));
     await until(page, () => window.__notes.at(-1) === '4 container(s) on this node' && window.__notes.length >= 3);

@@ -75,11 +75,10 @@ process.on('exit', () => { for (const child of servers) child.kill('SIGTERM'); }
 //            'custom' (named by DOCKER_BIN) or 'none' (nothing to find);
 //   dockerBin: the DOCKER_BIN of 'custom', by default the fake runtime;
 //   password: KELM_PASSWORD for the node, or none;
-//   env: more variables for the program, over those above (a real
-//        engine's DOCKER_HOST, a PATH that finds its client).
+//   env: more environment for the program (DOCKER_HOST of a real engine).
 // The host route /plugins?plugin=NAME?action=... is rewritten to
 // /hullmon?action=..., as the dashboard host does.
-export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '', env: extra = {} } = {}) {
+export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '', env: more = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-browser-'));
   const www = path.join(dir, 'www');
   const rt = path.join(dir, 'rt');
@@ -96,7 +95,7 @@ export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME
   else env.PATH = bin + '-empty';
   if (runtime === 'custom') env.DOCKER_BIN = dockerBin;
   if (password) env.KELM_PASSWORD = password;
-  Object.assign(env, extra);
+  Object.assign(env, more);
 
   const conf = [
     `server.document-root = ${quote(www)}`,
@@ -270,6 +269,26 @@ export function tableTexts(page) {
 // The names the table shows, in its order (the first line of each name cell).
 export function tableNames(page) {
   return page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].firstChild?.textContent ?? ''));
+}
+
+// The log card's body as text: each line it draws followed by a line feed,
+// or the message it shows in place of lines (loading, an error, "(empty)").
+export function logText(page) {
+  return page.$eval('#logBody', (b) => {
+    const lines = b.querySelectorAll('.ln');
+    return lines.length ? [...lines].map((l) => l.textContent + '\n').join('') : b.textContent;
+  });
+}
+
+// Waits until the log card's body reads `want` (as logText gives it).
+export async function logTextIs(page, want, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const got = await logText(page);
+    if (want instanceof RegExp ? want.test(got) : got === want) return got;
+    if (Date.now() > deadline) throw new Error(`log body ${JSON.stringify(got)}, not ${want}`);
+    await sleep(20);
+  }
 }
 
 export async function screenshot(page, name) {

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
+  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -278,7 +278,7 @@ describe('live', () => {
     await page.fill('#q', 'web');
     await page.selectOption('#state', 'running');
     await rowButton(page, 0, 'logs').click();
-    await until(page, () => document.getElementById('logBody').textContent === 'line one\nline two\n');
+    await logTextIs(page, 'line one\nline two\n');
     await page.focus('#q');
     await page.evaluate(() => window.scrollTo(0, 200));
     const scrolled = await page.evaluate(() => window.scrollY);
@@ -288,9 +288,10 @@ describe('live', () => {
     assert.deepEqual(await tableNames(page), ['web']);
     assert.deepEqual(await page.evaluate(() => [
       document.getElementById('q').value, document.getElementById('state').value,
-      document.getElementById('logCard').classList.contains('hide'), document.getElementById('logBody').textContent,
+      document.getElementById('logCard').classList.contains('hide'),
       document.activeElement.id, window.scrollY]),
-    ['web', 'running', false, 'line one\nline two\n', 'q', scrolled]);
+    ['web', 'running', false, 'q', scrolled]);
+    assert.equal(await logText(page), 'line one\nline two\n');
     await done(p);
   });
 });
@@ -370,15 +371,16 @@ describe('logs that follow', () => {
     const { page, seen } = p;
     const logs = () => logRequests(seen).length;
     await rowButton(page, 0, 'logs').click();
-    await until(page, () => document.getElementById('logBody').textContent.startsWith('line 0\n'));
+    await logTextIs(page, lines(0, 100));
     assert.deepEqual(await toggle(page, 'logFollow'), ['Follow: off', 'false']);
     await sleep(2500);
     assert.equal(logs(), 1, 'no following before it is asked for');
 
     await page.click('#logFollow');
     assert.deepEqual(await toggle(page, 'logFollow'), ['Follow: on', 'true']);
+    // Each reply is merged onto the lines shown: the card keeps growing.
     node.setRuntime({ ...NODE, 'logs.out': lines(50, 150) });
-    await until(page, () => document.getElementById('logBody').textContent.startsWith('line 50\n'));
+    await logTextIs(page, lines(0, 150));
     const atBottom = () => page.$eval('#logBody', (b) => b.scrollTop + b.clientHeight >= b.scrollHeight - 4);
     assert.equal(await atBottom(), true, 'a followed card shows the newest lines');
     const t0 = Date.now();
@@ -390,7 +392,7 @@ describe('logs that follow', () => {
     // Scrolled up to read, the user stays where they are.
     await page.$eval('#logBody', (b) => { b.scrollTop = 40; });
     node.setRuntime({ ...NODE, 'logs.out': lines(60, 160) });
-    await until(page, () => document.getElementById('logBody').textContent.startsWith('line 60\n'));
+    await logTextIs(page, lines(0, 160));
     assert.equal(await page.$eval('#logBody', (b) => b.scrollTop), 40);
 
     // Closing stops it.
@@ -435,7 +437,7 @@ describe('everywhere the page works', () => {
     await f.waitForFunction(() => document.querySelectorAll('.spark').length === 4, null, { timeout: 9000 });
     await f.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
     await f.click('#logFollow');
-    await f.waitForFunction(() => document.getElementById('logBody').textContent === 'line one\nline two\n');
+    await logTextIs(f, 'line one\nline two\n');
     assert.deepEqual([...origins], [node.origin]);
     await screenshot(page, 'embedded-live-light');
     await done(p);

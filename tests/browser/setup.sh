@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Installs what the browser tests need, only what is missing: Debian's
 # Chromium and lighttpd, Node.js with npm, and playwright-core and axe-core
 # (which the accessibility test injects into the page) as pinned in

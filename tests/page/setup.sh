@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Installs what the page's checks need, only what is missing: Node.js with
 # npm (Debian's), and TypeScript and ESLint as pinned in
 # src/page/package-lock.json, into src/page/node_modules. The unit tests of

@@ -4,16 +4,18 @@
 // the real docker client found on PATH, as on a node that runs Docker.
 //
 // Usage: node dockerd_test.mjs --hullmon PATH --sandbox DIR --repo DIR
-// No npm packages: Node's standard library only. The engine is stopped and
-// its files removed at the end, also when a check fails; the CTest test
-// runtime/dockerd-cleanup does the same after a killed run.
+// No npm packages: Node's standard library only, but for the page part of
+// one check, which uses the browser tests' tools where they are installed.
+// The engine is stopped and its files removed at the end, also when a
+// check fails; the CTest test runtime/dockerd-cleanup does the same after
+// a killed run.
 
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
   IMAGE, JSON_HEAD, SAMPLES, SYS_PATH,
-  Mismatch, atExit, cgiAccess, check, createSamples, engineSays, eq, ok, opt, run, runChecks, skip, utcOf,
+  Mismatch, atExit, cgiAccess, check, createSamples, engineSays, eq, ok, opt, run, runChecks, skip, sleep, utcOf,
 } from "./harness.mjs";
 
 const HULLMON = opt("hullmon");
@@ -96,6 +98,38 @@ function expectedList(version, psOut, statsOut, utc) {
     count: rows.length, summary, containers: rows }) + "\n";
 }
 
+// The page itself, in Chromium through lighttpd, opening hmt-colour's logs:
+// where the browser tests' tools are installed (tests/browser/setup.sh);
+// otherwise this part says so and passes.
+async function pageShowsColours(env) {
+  const chromium = process.env.CHROMIUM_BIN || "/usr/bin/chromium";
+  const lighttpd = process.env.LIGHTTPD_BIN || "/usr/sbin/lighttpd";
+  const pw = path.join(REPO, "tests", "browser", "node_modules", "playwright-core");
+  if (![chromium, lighttpd, pw].every((f) => fs.existsSync(f))) {
+    console.log("     the page part needs Chromium, lighttpd and playwright-core (tests/browser/setup.sh): left out");
+    return;
+  }
+  process.env.HULLMON_BIN = HULLMON;
+  process.env.FAKE_RUNTIME = path.join(REPO, "tests", "fixtures", "fake_runtime");
+  const h = await import(path.join(REPO, "tests", "browser", "harness.mjs"));
+  const [browser, server] = await Promise.all([h.launchBrowser(),
+    h.startServer({ runtime: "custom", dockerBin: DOCKER_CLIENT, env: { DOCKER_HOST: env.DOCKER_HOST } })]);
+  try {
+    const { page, context, seen } = await h.openPage(browser, server, "/hullmon");
+    await page.getByRole("button", { name: "logs hmt-colour" }).click({ timeout: 30000 });
+    await page.waitForFunction(() => document.querySelectorAll("#logBody .ln").length === 3, null, { timeout: 30000 });
+    const shown = await page.$$eval("#logBody .ln", (ls) => ls.map((l) => [...l.childNodes].map((n) => (n.nodeType === 3
+      ? ["", n.textContent]
+      : [n.className, n.textContent, getComputedStyle(n).color !== getComputedStyle(l).color]))));
+    eq(shown, [[["a-b a-f1", "ERROR", true], ["", " disk full"]], [["a-d", "03:02:02", false], ["", " "], ["a-f2", "INFO", true], ["", " ok"]],
+      [["", "progress 100%"]]], "what the page shows");
+    eq(seen.errors, [], "script errors");
+    await context.close();
+  } finally {
+    await Promise.all([browser.close(), server.stop()]);
+  }
+}
+
 // ---------------------------------------------------------------- main
 
 if (process.getuid && process.getuid() !== 0) skip("the Docker Engine runs as root here; run the test as root");
@@ -161,6 +195,32 @@ await runChecks("setup", async () => {
       eq(r.body, JSON.stringify({ ok: true, action: "logs", cid, tail: 100, exit_code: 0, lines, text: lines.join("\n") + "\n" }) + "\n", cid + " body");
     }
     client.take();
+  });
+
+  await check("docker engine: a container that logs colours: its escapes reach the page, which shows them as colours", async () => {
+    // What most services print: coloured levels, a dimmed time, a progress
+    // line rewritten with carriage returns.
+    const text = "\x1b[1;31mERROR\x1b[0m disk full\n\x1b[2m03:02:02\x1b[0m \x1b[32mINFO\x1b[0m ok\nprogress 10%\rprogress 100%\n";
+    const script = "printf '" + text.replace(/\x1b/g, "\\033").replace(/\n/g, "\\n").replace(/\r/g, "\\r").replace(/%/g, "%%") + "'";
+    docker("run", "-d", "--name", "hmt-colour", "--network", "none", IMAGE, "sh", "-c", script);
+    try {
+      for (let i = 0; inspect("{{.State.Status}}", "hmt-colour") !== "exited"; i++) {
+        ok(i < 100, "hmt-colour did not end");
+        await sleep(100);
+      }
+      const r = get("action=logs&cid=hmt-colour");
+      eq(r.body, JSON.stringify({ ok: true, action: "logs", cid: "hmt-colour", tail: 100, exit_code: 0,
+        lines: text.split("\n").filter(Boolean), text }) + "\n", "body");
+      client.take();
+      // The page's own parser, on the reply's text.
+      const { ansiParse, ansiClasses } = await import(path.join(REPO, "src", "page", "js", "ansi.js"));
+      const runs = text.split("\n").filter(Boolean).map((l) => ansiParse(l).runs.map((x) => [ansiClasses(x.style), x.text]));
+      eq(runs, [[["a-b a-f1", "ERROR"], ["", " disk full"]], [["a-d", "03:02:02"], ["", " "], ["a-f2", "INFO"], ["", " ok"]],
+        [["", "progress 100%"]]], "runs the page draws");
+      await pageShowsColours(env);
+    } finally {
+      docker("rm", "-f", "hmt-colour");
+    }
   });
 
   for (const [op, state] of [["stop", "exited"], ["start", "running"], ["restart", "running"]]) {

@@ -5,8 +5,8 @@
 //           reaching podman's Docker-compatible service through DOCKER_HOST
 //   apache  Apache with mod_cgid under the event MPM (deploy/apache.conf.in),
 //           podman itself reaching the same service through CONTAINER_HOST
-//   doc     docs/DEPLOY.md shows those files as they are, and its sed
-//           commands fill them in for the sudo route
+//   doc     docs/DEPLOY.md's quick starts and the files they use, the site
+//           files referred to, not pasted
 //
 // Usage: node servers_test.mjs PART --hullmon PATH --sandbox DIR --repo DIR
 // No npm packages: Node's standard library only. The servers, fcgiwrap and
@@ -420,47 +420,59 @@ async function partApache() {
   }
 }
 
-// The guide shows each server's configuration as the file the tests use:
-// a line <!-- file: PATH --> and then a fenced block holding exactly the
-// text of PATH.
+// The guide opens with a quick start for each server, at most five
+// commands, whose files are the package's (packaging/deb_test.sh runs
+// them); it refers to the site files by a line <!-- file: PATH --> instead
+// of pasting them; and the one log line it gives for Apache's own site is
+// the one that Apache's configuration of hullmon names.
 async function partDoc() {
   const doc = fs.readFileSync(path.join(REPO, "docs", "DEPLOY.md"), "utf8");
-  const shown = new Map();
-  const re = /^<!-- file: (\S+) -->\n```[a-z]*\n([\s\S]*?)^```$/gm;
-  for (let m; (m = re.exec(doc)); ) shown.set(m[1], m[2]);
-  await check("docs/DEPLOY.md shows every server's configuration as the tested file", async () => {
-    eq([...shown.keys()].sort(), ["deploy/apache.conf.in", "deploy/lighttpd.conf.in", "deploy/nginx.conf.in"], "files shown");
+  const block = (mark) => {
+    const m = new RegExp("^ *<!-- " + mark + " -->\\n *```[a-z]*\\n([\\s\\S]*?)^ *```$", "m").exec(doc);
+    if (!m) throw new Mismatch("docs/DEPLOY.md has no block <!-- " + mark + " -->");
+    return m[1].split("\n").filter(Boolean).map((l) => l.trim());
+  };
+  // What the package puts where, from the files in the checkout.
+  const shipped = {
+    "/usr/share/hullmon/sudoers/docker": "deploy/sudoers/docker",
+    "/usr/share/hullmon/sudoers/podman": "deploy/sudoers/podman",
+    "/etc/apache2/conf-available/hullmon.conf": "deploy/conf/apache2.conf",
+    "/etc/lighttpd/conf-available/50-hullmon.conf": "deploy/conf/lighttpd.conf",
+    "/etc/nginx/snippets/hullmon.conf": "deploy/conf/nginx.conf",
+  };
+  await check("docs/DEPLOY.md: a quick start of at most five commands for each server, docker and podman", async () => {
+    const got = {};
+    for (const server of ["apache", "nginx", "lighttpd"]) {
+      const lines = block("quickstart: " + server);
+      got[server] = [lines.length <= 5, lines[0].startsWith("apt install ./hullmon_*.deb"),
+        lines.includes("install -m 0440 /usr/share/hullmon/sudoers/docker /etc/sudoers.d/hullmon    # podman: sudoers/podman")];
+    }
+    eq(got, { apache: [true, true, true], nginx: [true, true, true], lighttpd: [true, true, true] }, "quick starts");
+    for (const f of Object.values(shipped)) ok(fs.existsSync(path.join(REPO, f)), f + " is missing");
   });
-  // The guide's sed commands fill in each file: every mark outside the
-  // comments, the comments left as they are, and the runtime set to the
-  // sudo route's wrapper.
-  const seds = [...doc.matchAll(/^(sed -e '\/\^\[\[:space:\]\]\*#\/b'(?:[^\n]*\\\n)*?[^\n]*\$EX\/(\S+\.conf\.in)) > \S+$/gm)];
-  await check("docs/DEPLOY.md's sed commands fill in every mark outside the comments, for the sudo route", async () => {
-    eq(seds.map((m) => m[2]).sort(), ["apache.conf.in", "lighttpd.conf.in", "nginx.conf.in"], "files filled in");
-    for (const [, command, file] of seds) {
-      const out = must("/bin/sh", ["-c", command], { env: { EX: path.join(REPO, "deploy"), PATH: SYS_PATH } }).split("\n");
-      const tpl = fs.readFileSync(path.join(REPO, "deploy", file), "utf8").split("\n");
-      const comment = (l) => /^\s*#/.test(l);
-      eq([file, out.filter(comment)], [file, tpl.filter(comment)], "comments");
-      eq([file, out.filter((l) => !comment(l) && /@[A-Z_]+@/.test(l))], [file, []], "marks left");
-      if (file !== "lighttpd.conf.in") {
-        const bin = out.filter((l) => !comment(l) && /DOCKER_BIN/.test(l));
-        eq([file, bin.length, bin.filter((l) => /DOCKER_BIN\s+"\/usr\/lib\/hullmon\/sudo-docker";?$/.test(l)).length], [file, 1, 1], "DOCKER_BIN: " + bin);
-      }
+  await check("docs/DEPLOY.md: the quick starts enable the package's configurations by their names", async () => {
+    eq([block("quickstart: apache").includes("a2enconf hullmon"), block("quickstart: lighttpd").includes("lighty-enable-mod hullmon"),
+      block("quickstart: nginx").some((l) => l.includes("include snippets/hullmon.conf;"))], [true, true, true], "enabling lines");
+    const lighty = fs.readFileSync(path.join(REPO, "deploy", "conf", "lighttpd.conf"), "utf8");
+    ok(/^# -\*- depends: cgi, rewrite, setenv -\*-$/m.test(lighty), "lighttpd's depends line");
+    ok(block("undo: lighttpd").some((l) => l.startsWith("lighty-disable-mod hullmon cgi rewrite setenv ")), "lighttpd's undo names its modules");
+  });
+  await check("docs/DEPLOY.md: Apache's log line is the one its configuration names", async () => {
+    const line = block("apache-log-line");
+    const conf = fs.readFileSync(path.join(REPO, "deploy", "conf", "apache2.conf"), "utf8");
+    eq(line.length, 1, "one line");
+    ok(conf.includes("#   " + line[0] + "\n"), "deploy/conf/apache2.conf does not name: " + line[0]);
+    ok(/^SetEnvIf Request_URI .* hullmon_request$/m.test(conf), "the variable the line tests is not set");
+  });
+  await check("docs/DEPLOY.md refers to each site file, pastes none", async () => {
+    const refs = [...doc.matchAll(/^<!-- file: (\S+) -->$/gm)].map((m) => m[1]).sort();
+    eq(refs, ["deploy/apache.conf.in", "deploy/lighttpd.conf.in", "deploy/nginx.conf.in"], "files referred to");
+    for (const f of refs) {
+      ok(fs.existsSync(path.join(REPO, f)), f + " is missing");
+      const first = fs.readFileSync(path.join(REPO, f), "utf8").split("\n").filter((l) => !l.startsWith("#") && l.trim())[0];
+      ok(!doc.includes(first), f + " is pasted: " + first);
     }
   });
-  for (const [file, text] of shown) {
-    await check("docs/DEPLOY.md shows " + file + " as it is", async () => {
-      const real = fs.readFileSync(path.join(REPO, file), "utf8");
-      if (text !== real) {
-        const a = text.split("\n");
-        const b = real.split("\n");
-        let i = 0;
-        while (i < a.length && a[i] === b[i]) i++;
-        throw new Mismatch("first difference at line " + (i + 1) + " of " + file + "\n     doc:  " + a[i] + "\n     file: " + b[i]);
-      }
-    });
-  }
 }
 
 // ---------------------------------------------------------------- main

@@ -2,8 +2,9 @@
 # Installs what the real-engine tests need, when missing: the sandbox's
 # engines, podman with runc and the Docker Engine (docker.io, containerd),
 # and its static busybox (scripts/sandbox.sh install), lighttpd,
-# nginx with fcgiwrap and Apache (the server tests), the Debian package tools
-# and lintian (the package test), sudo 1.9.10 or later (the sudo route's
+# nginx with fcgiwrap and Apache (the server tests), the Debian package tools,
+# lintian, devscripts (hardening-check), curl and spawn-fcgi (which Debian's
+# fcgiwrap needs where systemd does not run it) for the package test, sudo 1.9.10 or later (the sudo route's
 # test and the rules' visudo check), a docker command-line client at
 # /usr/bin/docker (Debian's docker.io) and Node to run the tests. Quick when
 # everything is there already.
@@ -12,7 +13,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 "$here/scripts/sandbox.sh" install
 
 missing=""
-for pkg in lighttpd nginx fcgiwrap apache2 dpkg-dev lintian sudo; do
+for pkg in lighttpd nginx fcgiwrap spawn-fcgi apache2 dpkg-dev lintian devscripts curl sudo; do
     dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
 done
 # Any client at /usr/bin/docker serves (docker.io, docker-ce-cli); one that

@@ -20,8 +20,9 @@ fi
 
 work=$(mktemp -d /tmp/hullmon-secret-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# shellcheck disable=SC2086
-"$cxx" -std=c++17 $flags -I"$src" -o "$work/probe" "$here/probe.cpp" "$src/cgi/auth.cpp" "$src/cgi/query.cpp" "$src/reply/head.cpp"
+# shellcheck disable=SC2086 # one word per compiler flag
+"$cxx" -std=c++17 $flags -I"$src" -o "$work/probe" "$here/probe.cpp" "$src/cgi/auth.cpp" "$src/cgi/query.cpp" "$src/reply/head.cpp" \
+    "$src/reply/reply.cpp" "$src/reply/json_str.cpp"
 
 secret='correct horse battery staple, 32'
 count() {

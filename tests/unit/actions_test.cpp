@@ -4,6 +4,7 @@
 // ran; a request's commands may run together, so they compare as a set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "cgi/request.h"
+#include "expected_page.h"
 #include "fake_runner.h"
 #include "memory_stream.h"
 #include "reply/version.h"
@@ -36,9 +38,8 @@ const std::string kNoRows =
     "\"containers\":[]}\n";
 
 // What the runtime prints for the list cases.
-const std::string kPsText =
-    "3f2a1b|web|nginx:1.25|running|Up 3 hours|0.0.0.0:8080->80/tcp\r\n"
-    "9c8d7e|db|postgres:16|exited|Exited (0) 5 minutes ago|\n";
+const std::string kPsText = "3f2a1b|web|nginx:1.25|running|Up 3 hours|0.0.0.0:8080->80/tcp\r\n"
+                            "9c8d7e|db|postgres:16|exited|Exited (0) 5 minutes ago|\n";
 const std::string kStatsText = "3f2a1b|0.50%|10MiB / 1GiB\n9c8d7e|0.00%|0B / 0B\n";
 const std::string kDaemonDown = "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n";
 
@@ -127,29 +128,56 @@ void run_case(const action_case &c) {
 TEST(Actions, ListRunsBothCommandsAndReportsWhatTheyLeft) {
     const action_case cases[] = {
         {"both commands answer",
-         "action=list", false, nullptr, nullptr, nullptr, 30,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kPsText)}, {"stats", prints(kStatsText)}},
          kListStart + "\"daemon_available\":true" + two_rows("0.50%", "10MiB / 1GiB", "0.00%", "0B / 0B"),
          {kListing, kUsage}},
         {"the listing fails: the daemon did not answer, the usage command ran all the same",
-         "action=list", false, nullptr, nullptr, nullptr, 30,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kDaemonDown, 1)}, {"stats", prints(kDaemonDown, 1)}},
-         kListStart + "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
-                      "unix:///var/run/docker.sock.\\n\"" + kNoRows,
+         kListStart +
+             "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
+             "unix:///var/run/docker.sock.\\n\"" +
+             kNoRows,
          {kListing, kUsage}},
         {"the listing hangs after a partial line: its text and the deadline's line as the error",
-         "action=list", false, nullptr, nullptr, nullptr, 2,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         2,
          {{"ps", hangs_after("3f2a1b|web|ngi")}, {"stats", prints(kStatsText)}},
          kListStart + "\"daemon_available\":false,\"error\":\"3f2a1b|web|ngi\\nhullmon: timed out after 2 s\\n\"" +
              kNoRows,
          {kListing, kUsage}},
         {"both hang without a word (format=json: the listing)",
-         "format=json", false, nullptr, nullptr, nullptr, 30,
+         "format=json",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", hangs_after("")}, {"stats", hangs_after("")}},
          kListStart + "\"daemon_available\":false,\"error\":\"hullmon: timed out after 30 s\\n\"" + kNoRows,
          {kListing, kUsage}},
         {"the usage command alone hangs: the rows come without usage",
-         "action=list", false, nullptr, nullptr, nullptr, 30,
+         "action=list",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kPsText)}, {"stats", hangs_after("3f2a1b|0.50%|10MiB / 1GiB\n")}},
          kListStart + "\"daemon_available\":true" + two_rows("", "", "", ""),
          {kListing, kUsage}},
@@ -162,38 +190,101 @@ TEST(Actions, ListRunsBothCommandsAndReportsWhatTheyLeft) {
 // list.
 TEST(Actions, ListUsageZeroRunsTheListingAlone) {
     const std::map<std::string, fake_reply> answers = {{"ps", prints(kPsText)}, {"stats", prints(kStatsText)}};
-    const std::string full = kListStart + "\"daemon_available\":true" +
-                             two_rows("0.50%", "10MiB / 1GiB", "0.00%", "0B / 0B");
+    const std::string full =
+        kListStart + "\"daemon_available\":true" + two_rows("0.50%", "10MiB / 1GiB", "0.00%", "0B / 0B");
     const std::string rows_alone = kListStart + "\"daemon_available\":true" + two_rows("", "", "", "");
     const action_case cases[] = {
         {"usage=0", "action=list&usage=0", false, nullptr, nullptr, nullptr, 30, answers, rows_alone, {kListing}},
-        {"usage=0 first", "usage=0&action=list", false, nullptr, nullptr, nullptr, 30, answers, rows_alone,
+        {"usage=0 first", "usage=0&action=list", false, nullptr, nullptr, nullptr, 30, answers, rows_alone, {kListing}},
+        {"usage=0 encoded",
+         "action=list&usage=%30",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         rows_alone,
          {kListing}},
-        {"usage=0 encoded", "action=list&usage=%30", false, nullptr, nullptr, nullptr, 30, answers, rows_alone,
-         {kListing}},
-        {"usage=0 in a POST body", "action=list", true, nullptr, nullptr, nullptr, 30, answers, rows_alone,
-         {kListing}, "usage=0"},
-        {"an empty usage in the query, 0 in the body", "action=list&usage=", true, nullptr, nullptr, nullptr, 30,
-         answers, rows_alone, {kListing}, "usage=0"},
-        {"the query's usage wins over the body's", "action=list&usage=1", true, nullptr, nullptr, nullptr, 30,
-         answers, full, {kListing, kUsage}, "usage=0"},
+        {"usage=0 in a POST body",
+         "action=list",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         rows_alone,
+         {kListing},
+         "usage=0"},
+        {"an empty usage in the query, 0 in the body",
+         "action=list&usage=",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         rows_alone,
+         {kListing},
+         "usage=0"},
+        {"the query's usage wins over the body's",
+         "action=list&usage=1",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         full,
+         {kListing, kUsage},
+         "usage=0"},
         {"usage=1", "action=list&usage=1", false, nullptr, nullptr, nullptr, 30, answers, full, {kListing, kUsage}},
-        {"usage empty", "action=list&usage=", false, nullptr, nullptr, nullptr, 30, answers, full,
-         {kListing, kUsage}},
+        {"usage empty", "action=list&usage=", false, nullptr, nullptr, nullptr, 30, answers, full, {kListing, kUsage}},
         {"usage=00", "action=list&usage=00", false, nullptr, nullptr, nullptr, 30, answers, full, {kListing, kUsage}},
-        {"usage=false", "action=list&usage=false", false, nullptr, nullptr, nullptr, 30, answers, full,
+        {"usage=false",
+         "action=list&usage=false",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         full,
          {kListing, kUsage}},
-        {"usage=0 and more, cut", "action=list&usage=0000000000", false, nullptr, nullptr, nullptr, 30, answers,
-         full, {kListing, kUsage}},
-        {"usage=0 on another action", "action=logs&cid=web&usage=0", false, nullptr, nullptr, nullptr, 30,
+        {"usage=0 and more, cut",
+         "action=list&usage=0000000000",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
+         answers,
+         full,
+         {kListing, kUsage}},
+        {"usage=0 on another action",
+         "action=logs&cid=web&usage=0",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"logs", prints("one\n")}},
          kHead + "{\"ok\":true,\"action\":\"logs\",\"cid\":\"web\",\"tail\":100,\"exit_code\":0,"
                  "\"lines\":[\"one\"],\"text\":\"one\\n\"}\n",
          {"'/usr/bin/docker' logs --tail 100 web 2>&1"}},
-        {"usage=0 with a failed listing", "action=list&usage=0", false, nullptr, nullptr, nullptr, 30,
+        {"usage=0 with a failed listing",
+         "action=list&usage=0",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         30,
          {{"ps", prints(kDaemonDown, 1)}, {"stats", prints(kStatsText)}},
-         kListStart + "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
-                      "unix:///var/run/docker.sock.\\n\"" + kNoRows,
+         kListStart +
+             "\"daemon_available\":false,\"error\":\"Cannot connect to the Docker daemon at "
+             "unix:///var/run/docker.sock.\\n\"" +
+             kNoRows,
          {kListing}},
     };
     for (const action_case &c : cases) run_case(c);
@@ -202,14 +293,24 @@ TEST(Actions, ListUsageZeroRunsTheListingAlone) {
 TEST(Actions, LogsAndControlTimedOutAre409With124) {
     const action_case cases[] = {
         {"logs: the lines printed so far, then the deadline's line",
-         "action=logs&cid=web", false, nullptr, nullptr, nullptr, 5,
+         "action=logs&cid=web",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         5,
          {{"logs", hangs_after("line one\r\nline two")}},
          kConflict + "{\"ok\":false,\"action\":\"logs\",\"cid\":\"web\",\"tail\":100,\"exit_code\":124,"
                      "\"lines\":[\"line one\",\"line two\",\"hullmon: timed out after 5 s\"],"
                      "\"text\":\"line one\\nline two\\nhullmon: timed out after 5 s\\n\"}\n",
          {"'/usr/bin/docker' logs --tail 100 web 2>&1"}},
         {"control: the output so far, then the deadline's line",
-         "action=control&op=stop&cid=web", true, nullptr, nullptr, nullptr, 3600,
+         "action=control&op=stop&cid=web",
+         true,
+         nullptr,
+         nullptr,
+         nullptr,
+         3600,
          {{"stop", hangs_after("Stopping web\n")}},
          kConflict + "{\"ok\":false,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"web\",\"exit_code\":124,"
                      "\"output\":\"Stopping web\\nhullmon: timed out after 3600 s\\n\",\"utc\":\"{UTC}\"}\n",
@@ -219,34 +320,230 @@ TEST(Actions, LogsAndControlTimedOutAre409With124) {
 }
 
 TEST(Actions, ControlFromAnotherOriginRunsNothing) {
-    const std::string refused =
-        "Status: 403 Forbidden\r\n" + kHead +
-        "{\"ok\":false,\"error\":\"cross_origin\","
-        "\"message\":\"control requests must come from the dashboard page itself\"}\n";
-    const std::string restarted = kHead +
-                                  "{\"ok\":true,\"action\":\"control\",\"op\":\"restart\",\"cid\":\"web\","
-                                  "\"exit_code\":0,\"output\":\"web\\n\",\"utc\":\"{UTC}\"}\n";
+    const std::string refused = "Status: 403 Forbidden\r\n" + kHead +
+                                "{\"ok\":false,\"error\":\"cross_origin\","
+                                "\"message\":\"control requests must come from the dashboard page itself\"}\n";
+    const std::string restarted = kHead + "{\"ok\":true,\"action\":\"control\",\"op\":\"restart\",\"cid\":\"web\","
+                                          "\"exit_code\":0,\"output\":\"web\\n\",\"utc\":\"{UTC}\"}\n";
     const std::string restart = "'/usr/bin/docker' restart web 2>&1";
     const std::map<std::string, fake_reply> answers = {{"restart", prints("web\n")}};
     const char *const query = "action=control&op=restart&cid=web";
     const action_case cases[] = {
-        {"a page of another site", query, true, "cross-site", "http://evil.example", "node:8080", 30, answers,
-         refused, {}},
+        {"a page of another site",
+         query,
+         true,
+         "cross-site",
+         "http://evil.example",
+         "node:8080",
+         30,
+         answers,
+         refused,
+         {}},
         {"a sibling site", query, true, "same-site", nullptr, "node:8080", 30, answers, refused, {}},
         {"an empty Sec-Fetch-Site", query, true, "", nullptr, "node:8080", 30, answers, refused, {}},
-        {"an Origin of another host", query, true, nullptr, "https://evil.example", "node:8080", 30, answers,
-         refused, {}},
+        {"an Origin of another host",
+         query,
+         true,
+         nullptr,
+         "https://evil.example",
+         "node:8080",
+         30,
+         answers,
+         refused,
+         {}},
         {"an opaque Origin", query, true, nullptr, "null", "node:8080", 30, answers, refused, {}},
-        {"an Origin without a Host to match", query, true, nullptr, "http://node:8080", nullptr, 30, answers,
-         refused, {}},
-        {"the dashboard page itself", query, true, "same-origin", "http://node:8080", "node:8080", 30, answers,
-         restarted, {restart}},
-        {"an Origin equal to Host but for case", query, true, nullptr, "HTTP://Node:8080", "node:8080", 30,
-         answers, restarted, {restart}},
-        {"a script that sends neither header", query, true, nullptr, nullptr, "node:8080", 30, answers,
-         restarted, {restart}},
+        {"an Origin without a Host to match",
+         query,
+         true,
+         nullptr,
+         "http://node:8080",
+         nullptr,
+         30,
+         answers,
+         refused,
+         {}},
+        {"the dashboard page itself",
+         query,
+         true,
+         "same-origin",
+         "http://node:8080",
+         "node:8080",
+         30,
+         answers,
+         restarted,
+         {restart}},
+        {"an Origin equal to Host but for case",
+         query,
+         true,
+         nullptr,
+         "HTTP://Node:8080",
+         "node:8080",
+         30,
+         answers,
+         restarted,
+         {restart}},
+        {"a script that sends neither header",
+         query,
+         true,
+         nullptr,
+         nullptr,
+         "node:8080",
+         30,
+         answers,
+         restarted,
+         {restart}},
     };
     for (const action_case &c : cases) run_case(c);
+}
+
+// The choice serve_request makes once the password has passed: JSON when
+// the query text holds "action=" or "format=json", or a POST body holds
+// "action=" (plain searches, blind to segments and encoding); else the
+// page, embedded when the query's embed is exactly "1" or "true" once
+// decoded. The body never decides the embedding.
+TEST(Serve, PageOrJsonAndEmbed) {
+    const std::string list = kListStart + "\"daemon_available\":true" + kNoRows;
+    const std::string page = expected_page(false);
+    const std::string embedded = expected_page(true);
+    const struct {
+        const char *query;
+        const char *body;  // a POST's body; null: a GET
+        const std::string &want;
+    } rows[] = {
+        {"action=list", nullptr, list},
+        {"format=json", nullptr, list},
+        {"xaction=1", nullptr, list},
+        {"cid=action=5", nullptr, list},
+        {"format=jsonp", nullptr, list},
+        {"embed=1&format=json", nullptr, list},
+        {"", "action=list", list},
+        {"ACTION=list", nullptr, page},
+        {"action%3Dlist", nullptr, page},
+        {"", nullptr, page},
+        {"", "op=start&cid=web", page},
+        {"embed=1", nullptr, embedded},
+        {"embed=true", nullptr, embedded},
+        {"embed=%31", nullptr, embedded},
+        {"x=1&embed=true", nullptr, embedded},
+        {"embed=1&embed=0", nullptr, embedded},
+        {"embed=1", "op=start", embedded},
+        {"embed=TRUE", nullptr, page},
+        {"embed=yes", nullptr, page},
+        {"embed=0", nullptr, page},
+        {"embed=", nullptr, page},
+        {"embed=11", nullptr, page},
+        {"xembed=1", nullptr, page},
+        {"", "embed=1", page},
+    };
+    for (const auto &r : rows) {
+        const bool json = &r.want == &list;
+        const std::string name = std::string(r.query) + (r.body ? std::string(" + POST body ") + r.body : "");
+        run_case(action_case{name.c_str(),
+                             r.query,
+                             r.body != nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             r.want,
+                             json ? std::multiset<std::string>{kListing, kUsage} : std::multiset<std::string>{},
+                             r.body});
+    }
+}
+
+// A query value: letters and digits as they are, every other byte
+// %XX-encoded (the cid's buffer counts encoded characters).
+std::string encoded(const std::string &text) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// A container identifier reaches a command line bare, so logs and control
+// refuse every one that could be read as an option, a path or shell text,
+// and run nothing; the identifiers at the edge of the rule do run.
+TEST(Actions, CidsRefusedBeforeAnyCommandLine) {
+    const std::string control_refused =
+        "Status: 400 Bad Request\r\n" + kHead +
+        "{\"ok\":false,\"error\":\"invalid_cid\","
+        "\"message\":\"cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .\"}\n";
+    const struct {
+        std::string cid;
+        std::string echoed;  // as the logs refusal echoes it, JSON-escaped
+    } refused[] = {
+        {"", ""},
+        {"-rf", "-rf"},
+        {"--help", "--help"},
+        {".", "."},
+        {"../etc", "../etc"},
+        {"a/b", "a/b"},
+        {"a b", "a b"},
+        {"web;reboot", "web;reboot"},
+        {"web&&reboot", "web&&reboot"},
+        {"a|b", "a|b"},
+        {"$(reboot)", "$(reboot)"},
+        {"`reboot`", "`reboot`"},
+        {"a'b", "a'b"},
+        {"a\"b", "a\\\"b"},
+        {"a\nb", "a\\nb"},
+        {"a\tb", "a\\tb"},
+        {"a%b", "a%b"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {std::string(129, 'a'), std::string(129, 'a')},
+    };
+    for (const auto &r : refused) {
+        const std::string logs = "action=logs&cid=" + encoded(r.cid);
+        const std::string control = "action=control&op=stop&cid=" + encoded(r.cid);
+        run_case(action_case{logs.c_str(),
+                             logs.c_str(),
+                             false,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             "Status: 400 Bad Request\r\n" + kHead +
+                                 "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
+                             {}});
+        run_case(action_case{
+            control.c_str(), control.c_str(), true, nullptr, nullptr, nullptr, 30, {}, control_refused, {}});
+    }
+
+    for (const std::string &cid : {std::string("_abc"), std::string("web_1.2-x"), std::string(128, 'a')}) {
+        const std::string logs = "action=logs&cid=" + cid;
+        const std::string control = "action=control&op=stop&cid=" + cid;
+        run_case(action_case{logs.c_str(),
+                             logs.c_str(),
+                             false,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             kHead + "{\"ok\":true,\"action\":\"logs\",\"cid\":\"" + cid +
+                                 "\",\"tail\":100,\"exit_code\":0,\"lines\":[],\"text\":\"\"}\n",
+                             {"'/usr/bin/docker' logs --tail 100 " + cid + " 2>&1"}});
+        run_case(action_case{control.c_str(),
+                             control.c_str(),
+                             true,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             kHead + "{\"ok\":true,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"" + cid +
+                                 "\",\"exit_code\":0,\"output\":\"\",\"utc\":\"{UTC}\"}\n",
+                             {"'/usr/bin/docker' stop " + cid + " 2>&1"}});
+    }
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST(SameSecret, EqualOnlyForIdenticalTexts) {
     const struct {
         const char *a, *b;
         bool want;
-    } cases[] = {{"abc", "abc", 1}, {"abc", "abd", 0}, {"abc", "xbc", 0}, {"abc", "ab", 0},
-                 {"abc", "abcabc", 0}, {"abc", "", 0}, {"", "", 1}, {"", "a", 0}};
+    } cases[] = {{"abc", "abc", 1},    {"abc", "abd", 0}, {"abc", "xbc", 0}, {"abc", "ab", 0},
+                 {"abc", "abcabc", 0}, {"abc", "", 0},    {"", "", 1},       {"", "a", 0}};
     for (const auto &c : cases) EXPECT_EQ(same_secret(c.a, c.b), c.want) << c.a << " vs " << c.b;
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "proc/capture.h"
 #include "proc/process_runner.h"
@@ -49,7 +49,7 @@ TEST(ProcessRunner, OutputsAndExitStatuses) {
         {"printf 'a\\r\\r\\nb'", "a\r\nb", 0},
         {"printf 'x\\n'; exit 1", "x\n", 1},
         {"echo oops >&2; exit 2", "", 2},  // no " 2>&1": error output is not captured
-        {"printf 'a\\0b'", "a", 0},  // the text ends at its first zero byte
+        {"printf 'a\\0b'", "a", 0},        // the text ends at its first zero byte
         {"kill -9 $$", "", 128 + 9},
         {"/nonexistent/tool 2>&1", "", 127},
     };
@@ -100,13 +100,8 @@ TEST(CaptureAppend, FoldsOnlyCrDirectlyBeforeLf) {
         std::vector<std::string> reads;
         std::string want;
     } cases[] = {
-        {{"a\r\nb\r\n"}, "a\nb\n"},
-        {{"a\r", "\nb"}, "a\nb"},
-        {{"a\r", "b"}, "a\rb"},
-        {{"\r", "\r", "\n"}, "\r\n"},
-        {{"\n\r"}, "\n\r"},
-        {{"a\r"}, "a\r"},
-        {{"x", "", "\n"}, "x\n"},
+        {{"a\r\nb\r\n"}, "a\nb\n"}, {{"a\r", "\nb"}, "a\nb"}, {{"a\r", "b"}, "a\rb"},   {{"\r", "\r", "\n"}, "\r\n"},
+        {{"\n\r"}, "\n\r"},         {{"a\r"}, "a\r"},         {{"x", "", "\n"}, "x\n"},
     };
     for (const auto &c : cases) {
         capture_text cap;

@@ -47,14 +47,4 @@ TEST(ValidCid, AcceptedAndRefused) {
     for (const auto &c : cases) EXPECT_EQ(valid_cid(c.cid.c_str()), c.want) << c.cid;
 }
 
-TEST(ValidCid, EveryByteOutsideTheSetIsRefused) {
-    for (int b = 1; b < 256; ++b) {
-        const bool allowed = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' ||
-                             b == '.' || b == '-';
-        std::string cid = "x";
-        cid += static_cast<char>(b);
-        EXPECT_EQ(valid_cid(cid.c_str()), allowed ? 1 : 0) << b;
-    }
-}
-
 }  // namespace

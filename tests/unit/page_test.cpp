@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "expected_page.h"
 #include "memory_stream.h"
 #include "page/page.h"
 
@@ -13,16 +14,21 @@ std::string page(bool embedded) {
 
 const char kHead[] =
     "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
-const char kDocumentStart[] =
-    "<!DOCTYPE html>\n<html lang='en'><head><meta charset='utf-8'><meta name='viewport' "
-    "content='width=device-width,initial-scale=1'><title>docker</title>";
+const char kDocumentStart[] = "<!DOCTYPE html>\n<html lang='en'><head><meta charset='utf-8'><meta name='viewport' "
+                              "content='width=device-width,initial-scale=1'><title>docker</title>";
 const char kBackLink[] =
     "<nav class='top'><a href='/' style='color:var(--accent);text-decoration:none;font-weight:600'>&#8592; Back to "
     "Kelm</a></nav>";
 
+// The whole reply: the head, then the document the build made from
+// src/page/, with the back link only when not embedded.
+TEST(Page, WholeReplyFromTheSources) {
+    EXPECT_TRUE(page(false) == expected_page(false));
+    EXPECT_TRUE(page(true) == expected_page(true));
+}
+
 TEST(Page, HeadAndDocumentStart) {
     const std::string standalone = page(false);
-    ASSERT_EQ(sizeof kHead - 1, 100u);
     EXPECT_EQ(standalone.substr(0, sizeof kHead - 1), kHead);
     EXPECT_EQ(standalone.substr(sizeof kHead - 1, sizeof kDocumentStart - 1), kDocumentStart);
     // The client script's text begins and ends with a line feed, and the

@@ -9,6 +9,7 @@
 #include "memory_stream.h"
 #include "reply/head.h"
 #include "reply/json_str.h"
+#include "reply/reply.h"
 #include "reply/utc_now.h"
 #include "utc_text.h"
 
@@ -64,10 +65,48 @@ TEST(Head, JsonHeadAndStatusLine) {
     const std::string head =
         "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: "
         "nosniff\r\n\r\n";
-    ASSERT_EQ(head.size(), 107u);
     EXPECT_EQ(written_by(json_header), head);
     EXPECT_EQ(written_by([](FILE *out) { json_header_status(out, "503 Service Unavailable"); }),
               "Status: 503 Service Unavailable\r\n" + head);
+}
+
+// The bytes each reply writer puts on the wire, whole: what every reply
+// opens with and every refusal is.
+TEST(ReplyWriters, OpeningsAndRefusals) {
+    const std::string head =
+        "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: "
+        "nosniff\r\n\r\n";
+    const std::string conflict = "Status: 409 Conflict\r\n" + head;
+    const struct {
+        const char *what;
+        void (*write)(FILE *out);
+        std::string want;
+    } cases[] = {
+        {"success", [](FILE *out) { reply_ok(out); }, head + "{\"ok\":true"},
+        {"command exited 0", [](FILE *out) { reply_for_exit(out, 0); }, head + "{\"ok\":true"},
+        {"command exited 1", [](FILE *out) { reply_for_exit(out, 1); }, conflict + "{\"ok\":false"},
+        {"command timed out", [](FILE *out) { reply_for_exit(out, 124); }, conflict + "{\"ok\":false"},
+        {"command not started", [](FILE *out) { reply_for_exit(out, -1); }, conflict + "{\"ok\":false"},
+        {"refusal with members",
+         [](FILE *out) {
+             reply_error(out, "400 Bad Request", "invalid_cid");
+             reply_member(out, "cid", "a\"b");
+             reply_key(out, "n");
+             std::fputs("1", out);
+             reply_end(out);
+         },
+         "Status: 400 Bad Request\r\n" + head +
+             "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"a\\\"b\",\"n\":1}\n"},
+        {"refusal with a message",
+         [](FILE *out) { reply_error_message(out, "403 Forbidden", "cross_origin", "not from here"); },
+         "Status: 403 Forbidden\r\n" + head +
+             "{\"ok\":false,\"error\":\"cross_origin\",\"message\":\"not from here\"}\n"},
+        {"no runtime", [](FILE *out) { reply_runtime_missing(out); },
+         "Status: 503 Service Unavailable\r\n" + head +
+             "{\"ok\":false,\"error\":\"runtime_available\",\"runtime\":{\"available\":false},"
+             "\"message\":\"Neither docker nor podman was found on this node\"}\n"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(written_by(c.write), c.want) << c.what;
 }
 
 TEST(RuntimeBlock, AvailableAndMissing) {
@@ -111,8 +150,8 @@ namespace {
 
 TEST(FormatUtc, AgreesWithTheCLibrary) {
     // Leap days, century rules, the ends of days and of the range.
-    const time_t moments[] = {0,          59,         86399,      86400,      951782400,  951868799,
-                              951868800,  1078012800, 4107542400, 4107628800, 1798761599, 253402300799};
+    const time_t moments[] = {0,         59,         86399,      86400,      951782400,  951868799,
+                              951868800, 1078012800, 4107542400, 4107628800, 1798761599, 253402300799};
     char out[kUtcTextSize];
     for (time_t t : moments) {
         ASSERT_TRUE(format_utc(t, out)) << t;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "api/runtime.h"
 #include "scoped_env.h"
@@ -16,13 +16,14 @@ namespace {
 
 // A scratch folder with bin folders holding empty files named like tools.
 class RuntimeSearch : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/hullmon-rt-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
     }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+    // A folder left behind is a fault of the test: it says so.
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0) << root_; }
 
     std::string dir_with(const std::string &name, const std::vector<std::string> &tools) {
         std::string dir = root_ + "/" + name;
@@ -96,7 +97,6 @@ TEST_F(RuntimeSearch, Selection) {
     std::string both = dir_with("both", {"docker", "podman"});
     std::string only_podman = dir_with("p", {"podman"});
     std::string only_docker = dir_with("d", {"docker"});
-    std::string long_bin(600, 'b');
     const struct {
         const char *what;
         std::string docker_bin;  // "(unset)" leaves it unset
@@ -113,7 +113,11 @@ TEST_F(RuntimeSearch, Selection) {
         {"quote refused", "/opt/it's/docker", both, 0, "", ""},
         {"line feed refused", "/opt/x\n/docker", both, 0, "", ""},
         {"carriage return refused", "/opt/x\r", both, 0, "", ""},
-        {"cut to 511", long_bin, "", 1, std::string(511, 'b'), "custom"},
+        // A cut path could name another program: a path the runtime
+        // selection cannot hold whole is refused like a quote.
+        {"511 bytes, the most it holds", std::string(511, 'b'), "", 1, std::string(511, 'b'), "custom"},
+        {"512 bytes refused", std::string(512, 'b'), both, 0, "", ""},
+        {"600 bytes refused", std::string(600, 'b'), both, 0, "", ""},
     };
     for (const auto &c : cases) {
         runtime_selection rt;

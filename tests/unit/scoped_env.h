@@ -7,7 +7,7 @@
 // Sets environment variables for one test and puts the old values back
 // afterwards. A null value unsets the variable.
 class scoped_env {
-  public:
+public:
     void set(const char *name, const char *value) {
         if (!saved_.count(name)) {
             const char *old = std::getenv(name);
@@ -27,6 +27,6 @@ class scoped_env {
         }
     }
 
-  private:
+private:
     std::map<std::string, std::pair<bool, std::string>> saved_;
 };

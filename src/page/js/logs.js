@@ -1,12 +1,15 @@
 // @ts-check
 // The log card: opening it for a container, its logs request and what the
-// card shows of the reply, Follow (asking again on a timer while the card
-// is open), Reload, and Close, which hands focus back to the row.
+// card shows of the reply (the lines from the reply's start, or merged onto
+// those shown while followed), Follow (asking again on a timer while the
+// card is open), Reload, and Close, which hands focus back to the row.
 import { str } from './replies.js';
 import { repeater } from './schedule.js';
 import { DASH, DOTS, $, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
 import { logsRequest } from './requests.js';
 import { rowName } from './table.js';
+import { logLinesOf, logTitleCount } from './log_merge.js';
+import { logView, logShowText, logShowStart, logShowFollow, logToBottom } from './log_view.js';
 
 /** @import { LogsAnswer, Container } from './replies.js' */
 
@@ -23,7 +26,9 @@ export const logs={
   shown:0,
   // The label of the logs button that opened the card, to hand focus back.
   opener:'',
-  follow:false
+  follow:false,
+  // Why the last followed reply brought nothing, while the lines stay.
+  trouble:''
 };
 
 function logCardOpen(){return !$('logCard').classList.contains('hide')}
@@ -34,33 +39,51 @@ export const followTimer=repeater(PAGE_TIMERS,{
   every:FOLLOW_EVERY,
   retry:FOLLOW_EVERY,
   may:function(){return logs.follow&&!!logs.cid&&logCardOpen()&&visible()},
-  ask:function(){fetchLogs(logs.cid,true)}
+  ask:function(){fetchLogs(logs.cid,'follow')}
 });
 
-// While the logs are followed the view stays at the bottom, unless the user
-// has scrolled up to read; an unchanged text is not set again, so a
-// selection in it survives.
-/** @param {string} t */
-function showLogText(t){
-  var b=$('logBody');
-  if(b.textContent===t)return;
-  var bottom=b.scrollTop+b.clientHeight>=b.scrollHeight-4;
-  b.textContent=t;
-  if(logs.follow&&bottom)b.scrollTop=b.scrollHeight;
-}
-
-/** @param {LogsAnswer | null} j */
-function showLogReply(j){
-  j=j||{};
-  showLogText(j.ok===true?(str(j.text)||'(empty)'):'error: '+(str(j.error)||'unknown'));
+/** The title names the container and how many lines the card holds. */
+function showLogTitle(){
+  $('logTitle').textContent='Logs '+DASH+' '+logs.name+' ('+logTitleCount(logView.book)+
+    (logs.trouble?'; '+logs.trouble:'')+')';
 }
 
 /**
- * @param {string} cid
- * @param {boolean} keepOnFailure a failed request leaves the text shown
+ * A reply's lines start the card again; while followed they are merged
+ * onto the lines shown. A followed reply that fails leaves the lines
+ * gathered so far in place, and the title says why nothing came.
+ * @param {LogsAnswer | null} j
+ * @param {boolean} followed
  */
-export function fetchLogs(cid,keepOnFailure){
-  var my=++logs.sent;
+function showLogReply(j,followed){
+  j=j||{};
+  var held=logView.book.lines.length>0;
+  if(j.ok!==true){
+    var why='error: '+(str(j.error)||'unknown');
+    if(followed&&held)logs.trouble=why;
+    else logShowText(why);
+  }else{
+    logs.trouble='';
+    var lines=logLinesOf(str(j.text));
+    if(followed&&(held||lines.length)){
+      // Lines that come to a card that showed none came since it opened.
+      if(!held)logShowText('');
+      logShowFollow(lines);
+    }else if(lines.length)logShowStart(lines);
+    else logShowText('(empty)');
+  }
+  showLogTitle();
+}
+
+/**
+ * Asks for a container's logs: to open the card, to Reload (a failed
+ * request then leaves the card as it was) or for Follow (the reply is
+ * merged onto the lines shown).
+ * @param {string} cid
+ * @param {'open' | 'reload' | 'follow'} why
+ */
+export function fetchLogs(cid,why){
+  var my=++logs.sent,keepOnFailure=why!=='open';
   function current(){return cid===logs.cid&&my>logs.shown}
   function ended(){
     followTimer.ended();
@@ -71,12 +94,14 @@ export function fetchLogs(cid,keepOnFailure){
     ended();
     if(!current())return;
     logs.shown=my;
-    showLogReply(j);
+    showLogReply(j,why==='follow');
+    // Opened, the card grew from its loading line to its lines.
+    if(why==='open')$('logCard').scrollIntoView({block:'nearest'});
   },function(e){
     ended();
     if(keepOnFailure||!current())return;
     logs.shown=my;
-    showLogText(failText(e));
+    logShowText(failText(e));
   });
 }
 
@@ -85,7 +110,7 @@ export function setFollow(on){
   logs.follow=on;
   showToggle('logFollow','Follow',on);
   // Following starts from the newest lines, as a terminal's tail does.
-  if(on){var body=$('logBody');body.scrollTop=body.scrollHeight}
+  if(on)logToBottom();
   followTimer.plan();
 }
 
@@ -96,10 +121,17 @@ export function openLogs(c){
   logs.cid=str(c.id);
   logs.name=str(c.name)||logs.cid;
   logs.opener='logs '+rowName(c);
-  $('logCard').classList.remove('hide');
-  $('logTitle').textContent='Logs '+DASH+' '+logs.name+' (last 100 lines)';
-  $('logBody').textContent='loading'+DOTS;
-  fetchLogs(logs.cid,false);
+  logs.trouble='';
+  var card=$('logCard'),title=$('logTitle');
+  card.classList.remove('hide');
+  logShowText('loading'+DOTS);
+  showLogTitle();
+  // On a node with many containers the card opens below the table: it
+  // comes into view, and its title takes focus so that a screen reader
+  // says which logs these are.
+  card.scrollIntoView({block:'nearest'});
+  title.focus({preventScroll:true});
+  fetchLogs(logs.cid,'open');
 }
 
 // Closing the card hides the control that had focus: focus goes back to the

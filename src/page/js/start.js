@@ -5,6 +5,7 @@ import { stored, store, storageReadable, theme, $ } from './helpers.js';
 import { rowActions, render, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
 import { live, liveTimer, refresh, setLive, act } from './list.js';
+import { logView, logWatchBlocks, logSearchNow, logStepMatch, logSetOnly, logSetWrap, logWrapStored, logStoreWrap, logDownloadNow } from './log_view.js';
 import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
@@ -23,8 +24,20 @@ $('q').addEventListener('input',render);
 $('q').addEventListener('keydown',function(e){if(e.key==='Enter')refresh()});
 $('state').addEventListener('change',render);
 $('logClose').addEventListener('click',closeLogs);
-$('logReload').addEventListener('click',function(){if(logs.cid)fetchLogs(logs.cid,true)});
+$('logReload').addEventListener('click',function(){if(logs.cid)fetchLogs(logs.cid,'reload')});
 $('logFollow').addEventListener('click',function(){setFollow(!logs.follow)});
+$('logSearch').addEventListener('input',logSearchNow);
+$('logSearch').addEventListener('keydown',function(e){
+  if(e.key!=='Enter')return;
+  e.preventDefault();
+  logStepMatch(e.shiftKey?-1:1);
+});
+$('logOnly').addEventListener('click',function(){logSetOnly(!logView.only)});
+$('logWrap').addEventListener('click',function(){
+  logSetWrap(!logView.wrap);
+  logStoreWrap(logView.wrap);
+});
+$('logDownload').addEventListener('click',function(){logDownloadNow(logs.name)});
 $('liveBtn').addEventListener('click',function(){
   setLive(!live.on);
   store('hullmon_live',live.on?'1':'0');
@@ -39,4 +52,7 @@ document.addEventListener('visibilitychange',function(){
 
 setLive(stored('hullmon_live')==='1');
 setFollow(false);
+logSetOnly(false);
+logSetWrap(logWrapStored());
+logWatchBlocks();
 refresh();
