@@ -11,7 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, screenshot, settled, sleep, startServer, until,
+  launchBrowser, listed, logTextIs, openPage, screenshot, settled, sleep, startServer, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -228,7 +228,7 @@ describe('columns that sort', () => {
     await page.fill('#q', 'shop');
     assert.deepEqual(await names(page), ['api', 'warming', 'crashed']);
     await page.getByRole('button', { name: 'logs warming', exact: true }).click();
-    await until(page, () => document.getElementById('logBody').textContent === 'line one\nline two\n');
+    await logTextIs(page, 'line one\nline two\n');
     await page.getByRole('button', { name: 'restart warming', exact: true }).focus();
     // warming now takes 20%, more than api's 12%: its second sample (a
     // mean of 3 and 20) leaves it behind api, its third moves it ahead.
