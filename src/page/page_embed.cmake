@@ -72,8 +72,10 @@ endfunction()
 
 # The joined script, as text: "(function(){'use strict';" and each part
 # without what only the checkers read (its @ts-check line, its imports, the
-# export keywords, JSDoc blocks), then "})();". Line comments stay, as in
-# the rest of the page.
+# export keywords, JSDoc blocks) and without the lines that hold only a
+# comment, which only a reader of the sources needs (ESLint directives
+# aside), then "})();". The page must stay below 64 kB
+# (docs/PERFORMANCE.md), and the comment lines were a quarter of it.
 function(page_script out)
   set(script "(function(){\n'use strict';\n")
   set(listed "")
@@ -114,6 +116,11 @@ function(page_script out)
       string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
     endwhile()
     string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
+    # A comment line goes, but an ESLint directive stays: make lint checks
+    # the joined script too.
+    string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
+    string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
+    string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
     string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
     string(REGEX REPLACE "^\n+" "" text "${text}")
     # Two top-level functions of one name would not fail: the later would
