@@ -14,8 +14,8 @@
 #
 # Everything it changes is put back on exit, also when a check fails or the
 # test is killed (the trap); `cleanup` does it after a run that was killed
-# outright (CTest's cleanup test). Run it under the machine's lock:
-#   flock /tmp/hullmon-system.lock packaging/deb_test.sh BUILD_DIR SANDBOX_DIR
+# outright (CTest's cleanup test). It changes the machine's servers,
+# packages and /etc: run one at a time.
 # Exits 77 (skip) when a tool is missing (tests/runtime/setup.sh installs
 # them all).
 #
