@@ -259,6 +259,60 @@ async function manyRowsFigures(browser) {
   return out;
 }
 
+// A click on a sortable header, from its event to the first moment after
+// the frame that shows the sorted table; each click sorts by another
+// column (its first way), over 5,000 containers of the fake runtime whose
+// full list has landed.
+const SORT_CLICKS = () => {
+  window.__sorts = [];
+  document.addEventListener('click', (e) => {
+    if (!(e.target instanceof Element) || !e.target.closest('th button')) return;
+    const t0 = e.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => window.__sorts.push(performance.now() - t0), 0));
+  }, true);
+};
+
+async function sortClickFigures(browser, clicks = 10) {
+  const n = 5000;
+  say(`page with ${n} containers of the fake runtime: ${clicks} header clicks`);
+  const rt = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-pagebench-rt-'));
+  const { ps, stats } = manyRows(n);
+  fs.writeFileSync(path.join(rt, 'ps.out'), ps);
+  fs.writeFileSync(path.join(rt, 'stats.out'), stats);
+  const server = await startServer({ DOCKER_BIN: FAKE, FAKE_RT_DIR: rt, PATH: '/usr/bin:/bin' });
+  const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
+  await context.addInitScript(SORT_CLICKS);
+  const page = await context.newPage();
+  await page.goto(`${server.origin}/hullmon`);
+  await page.waitForFunction((rows) => document.getElementById('note').textContent.startsWith(`${rows} `), n, { timeout: 60000 });
+  await page.waitForLoadState('networkidle');
+  const headers = ['Name', 'CPU', 'State', 'Mem', 'Image'];
+  const times = [];
+  for (let i = 0; i < clicks; i++) {
+    // Back to the runtime's order first, when the column is sorted, so
+    // that every measured click sorts.
+    const header = page.getByRole('button', { name: headers[i % headers.length], exact: true });
+    while (await header.evaluate((b) => b.parentElement.hasAttribute('aria-sort'))) await header.click();
+    await page.evaluate(() => { window.__sorts.length = 0; });
+    await header.click();
+    await page.waitForFunction(() => window.__sorts.length === 1);
+    times.push(await page.evaluate(() => window.__sorts[0]));
+  }
+  const rows = await page.locator('#rows tr').count();
+  await context.close();
+  await stopServer(server);
+  fs.rmSync(rt, { recursive: true, force: true });
+  return { median: median(times), max: Math.max(...times), clicks, rows };
+}
+
+function printSortClicks(sorts) {
+  console.log('');
+  console.log('| 5,000 containers (fake runtime), full list shown | Now |');
+  console.log('|---|---|');
+  console.log(`| header click to sorted table (${sorts.rows} rows drawn): median, slowest of ${sorts.clicks} clicks | ${ms(sorts.median)} ms, ${ms(sorts.max)} ms |`);
+  console.log(`| header click target: within 100 ms (median) | ${sorts.median <= 100 ? 'yes' : 'no'} |`);
+}
+
 // The log card holding 10,000 lines, from a fake runtime whose log is that
 // long (the fake answers the whole file, not its last 100 lines):
 //   - a keystroke in the log's search box to the first moment after the
@@ -347,6 +401,7 @@ try {
     engines.push(await engineRows(browser, 'Docker Engine', env, process.env.DOCKER_CLIENT, { DOCKER_HOST: process.env.DOCKER_HOST }));
   }
   var many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
+  var sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
   var logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
 } finally {
   await browser.close();
@@ -389,3 +444,4 @@ console.log('|---|---|---|');
 console.log(`| list reply to drawn table (median) | ${ms(many.now.drawn)} ms | ${ms(many.before.drawn)} ms |`);
 console.log(`| keystroke in the search box to filtered table: median, slowest (${many.now.keys} and ${many.before.keys} keys) | ${ms(many.now.keyMedian)} ms, ${ms(many.now.keyMax)} ms | ${ms(many.before.keyMedian)} ms, ${ms(many.before.keyMax)} ms |`);
 console.log(`| keystroke target: under 100 ms (median) | ${many.now.keyMedian < 100 ? 'yes' : 'no'} | |`);
+if (sorts) printSortClicks(sorts);

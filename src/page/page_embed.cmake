@@ -32,6 +32,9 @@ endif()
 set(PAGE_PARTS
     replies    # the replies' typedefs, a field as text
     usage      # usage parsers and formats, carried figures, the history
+    status     # health, exit code, attention, state groups, a state's operations
+    sort       # sort keys, the header click cycle, the order of rows
+    ports      # a ports text shortened, the link of a published port
     order      # which list reply shows, how a refresh asks
     schedule   # the timer of the live view and of Follow
     ansi       # terminal escapes in log lines: runs, the class table, CR
@@ -40,7 +43,9 @@ set(PAGE_PARTS
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
     requests   # context, addresses, headers, the three requests
     sparks     # the usage cells and their small lines
+    cells      # the state and name cells: marks, status and ports lines
     table      # the containers table, its filter and rows
+    headers    # the sortable headers, aria-sort, the stored sort
     list       # asking for the list, showing it, live view, row operations
     log_view   # the log card's lines drawn, search marks, wrap, download
     logs       # the log card and Follow
@@ -67,8 +72,10 @@ endfunction()
 
 # The joined script, as text: "(function(){'use strict';" and each part
 # without what only the checkers read (its @ts-check line, its imports, the
-# export keywords, JSDoc blocks), then "})();". Line comments stay, as in
-# the rest of the page.
+# export keywords, JSDoc blocks) and without the lines that hold only a
+# comment, which only a reader of the sources needs (ESLint directives
+# aside), then "})();". The page must stay below 64 kB
+# (docs/PERFORMANCE.md), and the comment lines were a quarter of it.
 function(page_script out)
   set(script "(function(){\n'use strict';\n")
   set(listed "")
@@ -109,6 +116,11 @@ function(page_script out)
       string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
     endwhile()
     string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
+    # A comment line goes, but an ESLint directive stays: make lint checks
+    # the joined script too.
+    string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
+    string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
+    string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
     string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
     string(REGEX REPLACE "^\n+" "" text "${text}")
     # Two top-level functions of one name would not fail: the later would

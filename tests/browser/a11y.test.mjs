@@ -13,7 +13,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, screenshot, startServer, until,
+  launchBrowser, listed, openPage, screenshot, startServer, tableNames, until,
 } from './harness.mjs';
 
 let AXE;
@@ -24,15 +24,18 @@ try {
   process.exit(77);
 }
 
-// One container in every state the page colours, so each badge colour is
-// checked; only web runs and has usage figures.
+// One container in every state the page colours, and of every health and
+// exit mark, so each colour is checked; only web runs and has usage figures.
 const CONTAINERS = [
-  ['3f2a9c1d7e5b', 'web', 'nginx:1.25-alpine', 'running', 'Up 2 hours', '0.0.0.0:8080->80/tcp'],
-  ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited', 'Exited (0) 3 hours ago', ''],
+  ['3f2a9c1d7e5b', 'web', 'nginx:1.25-alpine', 'running', 'Up 2 hours (healthy)', '0.0.0.0:8080->80/tcp'],
+  ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited', 'Exited (137) 3 hours ago', ''],
   ['5e5e5e5e5e5e', '', 'redis:7', 'paused', 'Up 1 hour (Paused)', '6379/tcp'],
   ['c0ffee00c0ff', 'job', 'busybox:latest', 'created', 'Created', ''],
   ['d00d00d00d00', 'flap', 'busybox:latest', 'restarting', 'Restarting (1) 2 seconds ago', ''],
   ['deadbeefdead', 'gone', 'busybox:latest', 'dead', 'Dead', ''],
+  ['a1a1a1a1a1a1', 'sick', 'app:1', 'running', 'Up 5 minutes (unhealthy)', '0.0.0.0:3000->3000/tcp, :::3000->3000/tcp'],
+  ['b2b2b2b2b2b2', 'warm', 'app:1', 'running', 'Up 3 seconds (health: starting)', ''],
+  ['c3c3c3c3c3c3', 'crash', 'app:1', 'exited', 'Exited (1) 1 minute ago', ''],
 ].map(([id, ...rest]) => [id + '0'.repeat(52), ...rest]);
 // Enough log lines that the log view scrolls, in the colours and looks a
 // terminal gives them (bold, dim, basic, bright, 256 and 24-bit colours,
@@ -141,6 +144,8 @@ describe('axe-core finds nothing serious', () => {
         test(`${theme}, ${where}, contrast ${contrast}`, async () => {
           const p = await open({ theme, framed, viewport, contrast });
           const closed = await violations(p.frame);
+          // Sorted by state, its header marked; the unhealthy row first.
+          await p.frame.getByRole('button', { name: 'State', exact: true }).click();
           await openLogs(p.frame);
           const opened = await violations(p.frame);
           for (const [card, found] of [['log card closed', closed], ['log card open', opened]]) {
@@ -257,7 +262,8 @@ describe('keyboard alone', () => {
     const cardHidden = () => page.$eval('#logCard', (e) => e.classList.contains('hide'));
 
     assert.deepEqual(await tabTo('logs web'), ['\u2190 Back to Kelm', 'themeBtn', 'liveBtn', 'Refresh containers',
-      'search containers', 'filter by state', 'Apply filter and refresh containers', 'stop web', 'restart web', 'logs web']);
+      'search containers', 'filter by state', 'Apply filter and refresh containers', 'Name', 'Image', 'State', 'CPU', 'Mem',
+      '0.0.0.0:8080->80/tcp', 'stop web', 'restart web', 'logs web']);
     await screenshot(page, 'a11y-focus-ring');
     await page.keyboard.press('Enter');
     await until(page, () => document.getElementById('logBody').textContent.startsWith('line 1 '));
@@ -289,11 +295,11 @@ describe('keyboard alone', () => {
     await page.keyboard.press('Space');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
 
-    const names = () => page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].textContent));
+    const names = () => tableNames(page);
     await tabTo('filter by state');
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.inputValue('#state'), 'running');
-    assert.deepEqual(await names(), ['web']);
+    assert.deepEqual(await names(), ['web', 'sick', 'warm']);
     await tabTo('search containers', 'Shift+Tab');
     const before = listCount();
     await page.keyboard.type('nothing like it');

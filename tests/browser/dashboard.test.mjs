@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableTexts, until,
+  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -106,15 +106,15 @@ describe('start-up', () => {
   test('the list reply fills tiles, badge, note and table; container texts stay text', async () => {
     const p = await open(node, '/hullmon');
     const { page, seen } = p;
-    assert.deepEqual(await tiles(page), ['4', '1', '1', '1', 'docker']);
+    assert.deepEqual(await tiles(page), ['4', '1', '1', '1', '0', 'docker']);
     assert.equal(await page.textContent('#badge'), 'docker');
     assert.equal(await page.getAttribute('#badge', 'class'), 'pill on');
     assert.equal(await noteText(page), '4 container(s) on this node');
     assert.deepEqual(await tableTexts(page), [
-      ['3f2a9c1d7e5b', 'web', 'nginx:1.25-alpine', 'running', '1.25%', '12.5MiB / 1GiB', 'stop restart logs'],
-      ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited', DASH, DASH, 'start logs'],
-      ['c0ffee00c0ff', XSS.name, 'busybox:latest', 'created', DASH, DASH, 'start logs'],
-      ['5e5e5e5e5e5e', '', 'redis:7', 'paused', DASH, DASH, 'start logs'],
+      ['3f2a9c1d7e5b', 'web\n0.0.0.0:8080->80/tcp', 'nginx:1.25-alpine', 'running\nUp 2 hours', '1.25%', '12.5MiB / 1GiB', 'stop restart logs'],
+      ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited\nExited (0) 3 hours ago', DASH, DASH, 'start logs'],
+      ['c0ffee00c0ff', XSS.name, 'busybox:latest', 'created\nCreated', DASH, DASH, 'start logs'],
+      ['5e5e5e5e5e5e', '\n6379/tcp', 'redis:7', 'paused\nUp 1 hour (Paused)', DASH, DASH, 'stop restart logs'],
     ]);
     assert.deepEqual(await page.$$eval('#rows .state', (els) => els.map((e) => e.className)),
       ['state running', 'state exited', 'state created', 'state paused']);
@@ -142,23 +142,23 @@ describe('start-up', () => {
       what: 'no runtime on the node', server: () => bare, files: {},
       badge: ['no runtime', 'pill off'],
       note: 'Neither docker nor podman was found on this node. Install a container runtime, or set DOCKER_BIN to an explicit binary path.',
-      tiles: ['0', '0', '0', '0', 'none'],
+      tiles: ['0', '0', '0', '0', '0', 'none'],
     },
     {
       what: 'daemon down with its message', files: { 'ps.out': 'Cannot connect to the Docker daemon. Is the docker daemon running?\n', 'ps.exit': '1' },
       badge: ['daemon down', 'pill off'],
       note: 'Cannot connect to the Docker daemon. Is the docker daemon running?\n',
-      tiles: ['0', '0', '0', '0', 'docker'],
+      tiles: ['0', '0', '0', '0', '0', 'docker'],
     },
     {
       what: 'daemon down without a message', files: { 'ps.exit': '1' },
       badge: ['daemon down', 'pill off'], note: 'runtime daemon is not reachable',
-      tiles: ['0', '0', '0', '0', 'docker'],
+      tiles: ['0', '0', '0', '0', '0', 'docker'],
     },
     {
       what: 'no containers', files: {},
       badge: ['docker', 'pill on'], note: '0 container(s) on this node',
-      tiles: ['0', '0', '0', '0', 'docker'],
+      tiles: ['0', '0', '0', '0', '0', 'docker'],
     },
     {
       // The host let the page through, but the page knows no password.
@@ -167,14 +167,14 @@ describe('start-up', () => {
         ? route.continue({ headers: { ...route.request().headers(), 'x-kelm-password': 's3cret' } })
         : route.continue())),
       badge: ['no runtime', 'pill off'], note: 'neither docker nor podman found on this node',
-      tiles: [DASH, DASH, DASH, DASH, 'none'],
+      tiles: [DASH, DASH, DASH, DASH, DASH, 'none'],
     },
     {
       what: 'a reply that is not JSON', files: NODE,
       beforeLoad: (page) => page.route((u) => u.search.includes('action=list'),
         (route) => route.fulfill({ status: 502, contentType: 'text/html', body: '<h1>Bad gateway</h1>' })),
       badge: ['error', 'pill off'], note: /^request failed: SyntaxError: /,
-      tiles: [DASH, DASH, DASH, DASH, DASH], emptyShown: false,
+      tiles: [DASH, DASH, DASH, DASH, DASH, DASH], emptyShown: false,
     },
   ];
   for (const o of outcomes) {
@@ -212,7 +212,7 @@ describe('filter and search', () => {
     for (const [q, state, names] of cases) {
       await page.fill('#q', q);
       await page.selectOption('#state', state);
-      const got = await page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].textContent));
+      const got = await tableNames(page);
       assert.deepEqual(got, names, `search ${JSON.stringify(q)} state ${JSON.stringify(state)}`);
       assert.equal(await hidden(page, '#empty'), names.length > 0);
     }
@@ -227,7 +227,7 @@ describe('filter and search', () => {
     }
     assert.equal(lists(seen).length, 5);
     // The filter survives the new list.
-    assert.deepEqual(await page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].textContent)), ['db']);
+    assert.deepEqual(await tableNames(page), ['db']);
     await done(p);
   });
 });
@@ -239,7 +239,7 @@ describe('operations', () => {
     { row: 0, op: 'stop', accept: true, dialog: 'stop web?', note: 'stop web ok' },
     { row: 0, op: 'restart', accept: true, dialog: 'restart web?', note: 'restart web ok' },
     { row: 1, op: 'start', note: 'start db ok' },
-    { row: 3, op: 'start', note: `start ${ANON.id} ok` },
+    { row: 3, op: 'stop', accept: true, dialog: `stop ${ANON.id}?`, note: `stop ${ANON.id} ok` },
     {
       row: 0, op: 'stop', accept: true, dialog: 'stop web?',
       files: { 'stop.out': 'Error response from daemon: cannot stop\n', 'stop.exit': '1' },
@@ -389,8 +389,8 @@ describe('late replies', () => {
     await late;
     await sleep(300);
     assert.equal(await noteText(page), '1 container(s) on this node');
-    assert.deepEqual((await tableTexts(page)).map((r) => r[1]), ['db']);
-    assert.deepEqual(await tiles(page), ['1', '0', '1', '0', 'docker']);
+    assert.deepEqual(await tableNames(page), ['db']);
+    assert.deepEqual(await tiles(page), ['1', '0', '1', '0', '0', 'docker']);
     await done(p);
   });
 

@@ -256,11 +256,19 @@ export function listed(page) {
   return until(page, () => document.getElementById('badge').textContent !== 'connecting');
 }
 
-// The table as the user sees it: one array of cell texts per row, the
-// actions cell as the labels of its buttons joined by spaces.
+// The table as the user sees it: one array of cell texts per row, a muted
+// line under a cell's text (ports under the name, status under the state)
+// after a line feed, the actions cell as the labels of its buttons joined
+// by spaces.
 export function tableTexts(page) {
   return page.$$eval('#rows tr', (rows) => rows.map((tr) => [...tr.cells].map((td, i) => (
-    i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ') : td.textContent))));
+    i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ')
+      : [...td.childNodes].map((n) => (n.nodeType === 1 && n.classList.contains('sub') ? '\n' : '') + n.textContent).join('')))));
+}
+
+// The names the table shows, in its order (the first line of each name cell).
+export function tableNames(page) {
+  return page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].firstChild?.textContent ?? ''));
 }
 
 // The log card's body as text: each line it draws followed by a line feed,

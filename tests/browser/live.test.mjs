@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableTexts, until,
+  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -68,6 +68,8 @@ async function done(p) {
 const fullLists = (seen) => seen.requests.filter((r) => r.url.includes('action=list') && !r.url.includes('usage=0'));
 const quickLists = (seen) => seen.requests.filter((r) => r.url.includes('action=list&usage=0'));
 const logRequests = (seen) => seen.requests.filter((r) => r.url.includes('action=logs'));
+// A cell's text without the muted line under it (the ports under a name).
+const firstLine = (text) => text.split('\n')[0];
 const cells = (page, col) => page.$$eval('#rows tr', (rows, c) => rows.map((tr) => tr.cells[c].firstChild?.textContent ?? ''), col);
 // A row's button by its operation (its accessible name goes on with the
 // container's name).
@@ -117,7 +119,7 @@ describe('rows at once', () => {
     const { page, seen } = p;
     await listed(page);
     // The rows are there while the usage command still runs.
-    assert.deepEqual((await tableTexts(page)).map((r) => [r[1], r[4], r[5]]),
+    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
       [['web', DASH, DASH], ['db', DASH, DASH], ['cache', DASH, DASH]]);
     let records = node.takeRecords();
     assert.equal(records.filter((l) => l.startsWith('stats end')).length, 0, 'the rows did not wait for usage');
@@ -130,7 +132,7 @@ describe('rows at once', () => {
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)').textContent === '1.25%');
     records = node.takeRecords();
     assert.equal(records.filter((l) => l.startsWith('stats end')).length, 1);
-    assert.deepEqual((await tableTexts(page)).map((r) => [r[1], r[4], r[5]]),
+    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
       [['web', '1.25%', '12.5MiB / 1GiB'], ['db', DASH, DASH], ['cache', '0.50%', '3MiB / 1GiB']]);
     assert.equal(await page.inputValue('#q'), 'e');
     assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent,
@@ -149,7 +151,7 @@ describe('rows at once', () => {
     await page.click('#reloadBtn');
     await until(page, () => document.querySelector('#rows tr:nth-child(3) .state').textContent === 'exited');
     assert.equal(node.takeRecords().filter((l) => l.startsWith('stats end')).length, 0);
-    assert.deepEqual((await tableTexts(page)).map((r) => [r[1], r[4], r[5]]),
+    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
       [['web', '1.25%', '12.5MiB / 1GiB'], ['db', DASH, DASH], ['cache', DASH, DASH]]);
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)').firstChild.textContent === '5.00%');
     // A slow full list: the refresh asked for the listing alone again.
@@ -208,7 +210,7 @@ describe('rows at once', () => {
     full();
     await settled(p.seen);
     await sleep(200);
-    assert.deepEqual((await tableTexts(page)).map((r) => [r[1], r[4]]), [['web', '1.25%'], ['db', DASH], ['cache', '0.50%']]);
+    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4]]), [['web', '1.25%'], ['db', DASH], ['cache', '0.50%']]);
     await done(p);
   });
 });
@@ -283,7 +285,7 @@ describe('live', () => {
     assert.ok(scrolled > 0);
     node.setRuntime({ ...NODE, 'stats.out': statsOut([[WEB, '7.50%', '20MiB / 1GiB']]) });
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)')?.firstChild?.textContent === '7.50%');
-    assert.deepEqual((await tableTexts(page)).map((r) => r[1]), ['web']);
+    assert.deepEqual(await tableNames(page), ['web']);
     assert.deepEqual(await page.evaluate(() => [
       document.getElementById('q').value, document.getElementById('state').value,
       document.getElementById('logCard').classList.contains('hide'),

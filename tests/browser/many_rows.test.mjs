@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, settled, startServer, tableTexts,
+  launchBrowser, listed, openPage, settled, startServer, tableNames, tableTexts,
 } from './harness.mjs';
 
 const N = 3000;
@@ -47,7 +47,7 @@ test('3,000 rows: the table draws, search finds one of the last, the filter coun
   await listed(page);
   await settled(seen);
   const tiles = await page.$$eval('.kpi .v', (els) => els.map((e) => e.textContent));
-  assert.deepEqual(tiles, [String(N), String(count('running')), String(count('exited')), String(count('paused')), 'docker']);
+  assert.deepEqual(tiles, [String(N), String(count('running')), String(count('exited')), String(count('paused')), '0', 'docker']);
   assert.equal(await page.textContent('#note'), `${N} container(s) on this node`);
   // The table draws its first rows at once and the rest as the user
   // scrolls down to its end.
@@ -64,14 +64,14 @@ test('3,000 rows: the table draws, search finds one of the last, the filter coun
   const last = rows[N - 1];
   const lastRunning = rows.findLast((c) => c.state === 'running');
   const drawn = await tableTexts(page);
-  assert.deepEqual(drawn.at(-1).slice(0, 4), [last.id.slice(0, 12), last.name, last.image, last.state]);
+  assert.deepEqual(drawn.at(-1).slice(0, 4), [last.id.slice(0, 12), `${last.name}\n${last.ports}`, last.image, `${last.state}\n${STATUS[last.state]}`]);
   assert.notEqual(drawn[rows.indexOf(lastRunning)][4], '\u2014');
 
   // Typed one key at a time, as a person does.
   await page.locator('#q').pressSequentially(rows[N - 2].name);
-  assert.deepEqual((await tableTexts(page)).map((r) => r[1]), [rows[N - 2].name]);
+  assert.deepEqual(await tableNames(page), [rows[N - 2].name]);
   await page.fill('#q', `:${10000 + N - 5}->`);
-  assert.deepEqual((await tableTexts(page)).map((r) => r[1]), [rows[N - 5].name]);
+  assert.deepEqual(await tableNames(page), [rows[N - 5].name]);
   await page.fill('#q', '');
 
   // How many rows pass each state: the count the table gives.

@@ -29,14 +29,18 @@ function joinCopy(name, change = () => {}) {
 test('the parts become one function scope without what only the checkers read', () => {
   const { script, error } = joinCopy('clean');
   assert.equal(error, undefined);
-  assert.ok(script.startsWith("(function(){\n'use strict';\n// The replies the page reads"), script.slice(0, 80));
+  assert.ok(script.startsWith("(function(){\n'use strict';\nfunction str(v)"), script.slice(0, 80));
   assert.ok(script.endsWith('\n})();\n'));
-  for (const gone of [/^import /m, /^export /m, /@ts-check/, /\/\*\*/, /@typedef/, /\n\n\n/]) {
+  // Lines that hold only a comment go too: only a reader of the sources
+  // needs them, and the page must stay below 64 kB.
+  for (const gone of [/^import /m, /^export /m, /@ts-check/, /\/\*\*/, /@typedef/, /\n\n\n/, /^[ \t]*\/\/(?! eslint-)/m]) {
     assert.doesNotMatch(script, gone);
   }
-  // Code and line comments stay as written.
+  // Code stays as written, the line after a comment too.
   assert.match(script, /\nfunction str\(v\)\{return v===undefined\|\|v===null\?'':String\(v\)\}\n/);
-  assert.match(script, /\n\/\/ Start-up: the theme, /);
+  assert.match(script, /\nconst LIVE_EVERY=5000,LIVE_RETRY=30000;\n/);
+  // An ESLint directive stays with the line it speaks of: the joined script is linted too.
+  assert.match(script, /\n\/\/ eslint-disable-next-line no-control-regex [^\n]*\nconst ANSI_SPECIAL = /);
   assert.match(script, /var b=\(el\('button',cls,text\)\);/); // a cast's comment goes, its parentheses stay
 });
 

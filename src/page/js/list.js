@@ -82,6 +82,10 @@ function showList(j,full){
   }
   if(listingOk(list.data))remember(table.hist,containers(),full);
   sync(containers());
+  // Attention is counted by the page, from the rows of a list reply; a
+  // reply without counts (a refusal) counts nothing.
+  txt('k-attn',list.data.summary?table.attn:null);
+  $('k-attn').classList.toggle('bad',!!list.data.summary&&table.attn>0);
   render();
 }
 

@@ -3,6 +3,7 @@
 // follow timers woken when the page shows again, and the first list.
 import { stored, store, storageReadable, theme, $ } from './helpers.js';
 import { rowActions, render, watchTableEnd } from './table.js';
+import { headersStart } from './headers.js';
 import { live, liveTimer, refresh, setLive, act } from './list.js';
 import { logView, logWatchBlocks, logSearchNow, logStepMatch, logSetOnly, logSetWrap, logWrapStored, logStoreWrap, logDownloadNow } from './log_view.js';
 import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
@@ -13,6 +14,7 @@ if(storageReadable())theme(stored('kelm_theme')||'dark');
 rowActions.op=act;
 rowActions.logs=openLogs;
 watchTableEnd();
+headersStart();
 $('themeBtn').addEventListener('click',function(){
   theme(document.documentElement.getAttribute('data-theme')==='light'?'dark':'light');
 });

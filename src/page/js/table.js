@@ -1,15 +1,20 @@
 // @ts-check
 // The containers table: one row per container kept across lists and drawn
-// in steps as the user scrolls, the search and state filter, the usage
-// figures, and the usage history they draw from.
+// in steps as the user scrolls, in the runtime's order or sorted, the
+// search and state filter (or the containers that need attention), the
+// usage figures, and the usage history they draw from.
 // What a row's buttons do is set at start-up (rowActions).
 import { str } from './replies.js';
 import { samplesOf, percent, bytes } from './usage.js';
+import { statusNeedsAttention, statusOps } from './status.js';
+import { sortOrder, sortKey, sortFacts } from './sort.js';
 import { $, el } from './helpers.js';
 import { usageCell } from './sparks.js';
+import { cellName, cellState } from './cells.js';
 
 /** @import { Container } from './replies.js' */
 /** @import { Samples } from './usage.js' */
+/** @import { SortChoice } from './sort.js' */
 
 /**
  * One container's entry, and what its row shows.
@@ -18,10 +23,14 @@ import { usageCell } from './sparks.js';
  * @property {string} sig what the row's fixed cells show
  * @property {string} hay what the search looks in, lower case
  * @property {string} st the state, lower case
+ * @property {string} status the runtime's status text
+ * @property {boolean} attn whether it needs attention
  * @property {string} usage what the usage cells show
  * @property {HTMLElement | null} tr built on its first drawing
  * @property {string | null} drawnSig
  * @property {string | null} drawnUsage
+ * @property {string | null} drawnStatus
+ * @property {HTMLElement | null} stateTd
  * @property {HTMLElement | null} cpuTd
  * @property {HTMLElement | null} memTd
  */
@@ -43,7 +52,13 @@ export const table={
   /** @type {IntersectionObserver | null} sees the end of the table */
   seen:null,
   /** @type {Map<string, Samples>} the usage history, by container id */
-  hist:new Map()
+  hist:new Map(),
+  /** @type {SortChoice | null} the sort chosen; null: the runtime's order */
+  sort:null,
+  /** @type {Row[] | null} the rows in that order; null: to be sorted again */
+  order:null,
+  // How many containers need attention.
+  attn:0
 };
 
 // What a row's buttons do: an operation, and opening the logs. The control
@@ -89,6 +104,8 @@ function rowButton(r,text,cls,onClick){
 function opButton(r,op,cls){return rowButton(r,op,cls,function(c){rowActions.op(c,op)})}
 /** @param {Row} r */
 function logsButton(r){return rowButton(r,'logs','sm ghost',function(c){rowActions.logs(c)})}
+/** @type {Readonly<Record<string, string>>} */
+const ROW_OP_CLASS={stop:'sm danger',restart:'sm ghost',start:'sm'};
 
 /**
  * @param {Row} r
@@ -98,27 +115,24 @@ function fillRow(r,tr){
   var c=r.c,st=lowState(c);
   while(tr.firstChild)tr.removeChild(tr.firstChild);
   tr.appendChild(el('td','mono',str(c.id).slice(0,12)));
-  tr.appendChild(el('td','',str(c.name)));
+  var nc=el('td');
+  cellName(nc,c);
+  tr.appendChild(nc);
   tr.appendChild(el('td','mono',str(c.image)));
-  var sc=el('td');
-  sc.appendChild(el('span','state '+st,str(c.state)));
-  tr.appendChild(sc);
+  r.stateTd=el('td');
+  tr.appendChild(r.stateTd);
   r.cpuTd=el('td','mono');
   r.memTd=el('td','mono');
   tr.appendChild(r.cpuTd);
   tr.appendChild(r.memTd);
   var acts=el('div','acts');
-  if(st==='running'){
-    acts.appendChild(opButton(r,'stop','sm danger'));
-    acts.appendChild(opButton(r,'restart','sm ghost'));
-  }else{
-    acts.appendChild(opButton(r,'start','sm'));
-  }
+  statusOps(st).forEach(function(op){acts.appendChild(opButton(r,op,ROW_OP_CLASS[op]))});
   acts.appendChild(logsButton(r));
   var ac=el('td');
   ac.appendChild(acts);
   tr.appendChild(ac);
   r.drawnSig=r.sig;
+  r.drawnStatus=null;
   r.drawnUsage=null;
 }
 
@@ -131,6 +145,12 @@ function fillRow(r,tr){
 function drawRow(r){
   if(!r.tr){r.tr=el('tr');r.drawnSig=null}
   if(r.drawnSig!==r.sig)fillRow(r,r.tr);
+  // The status text changes with every list ("Up 5 seconds"): it redraws
+  // the state cell alone, so the row's buttons keep their focus.
+  if(r.drawnStatus!==r.status&&r.stateTd){
+    r.drawnStatus=r.status;
+    cellState(r.stateTd,r.c);
+  }
   if(r.drawnUsage!==r.usage&&r.cpuTd&&r.memTd){
     var h=samplesOf(table.hist,str(r.c.id));
     r.drawnUsage=r.usage;
@@ -148,6 +168,7 @@ export function sync(rows){
   var next=new Map();
   /** @type {Map<string, number>} */
   var count=new Map();
+  var attn=0;
   rows.forEach(function(c){
     if(!c)return;
     var id=str(c.id);
@@ -157,15 +178,32 @@ export function sync(rows){
     var key=n?id+'#'+n:id;
     var h=samplesOf(table.hist,id);
     /** @type {Row} */
-    var r=table.rows.get(key)||{c:c,sig:'',hay:'',st:'',usage:'',tr:null,drawnSig:null,drawnUsage:null,cpuTd:null,memTd:null};
+    var r=table.rows.get(key)||{c:c,sig:'',hay:'',st:'',status:'',attn:false,usage:'',tr:null,
+      drawnSig:null,drawnStatus:null,drawnUsage:null,stateTd:null,cpuTd:null,memTd:null};
     r.c=c;
-    r.sig=[id,str(c.name),str(c.image),str(c.state)].join('\n');
+    r.sig=[id,str(c.name),str(c.image),str(c.state),str(c.ports)].join('\n');
+    r.status=str(c.status);
+    r.attn=statusNeedsAttention(str(c.state),r.status);
+    if(r.attn)attn++;
     r.hay=[str(c.name),str(c.image),id,str(c.ports)].join(' ').toLowerCase();
     r.st=lowState(c);
     r.usage=[str(c.cpu),str(c.mem),h.cpu.length,h.cpu[h.cpu.length-1],h.mem.length,h.mem[h.mem.length-1]].join('\n');
     next.set(key,r);
   });
   table.rows=next;
+  table.attn=attn;
+  table.order=null;
+}
+
+// The rows in the order chosen, sorted again only after a new list or a
+// new choice. CPU and memory sort on their recent mean (sortFacts).
+function orderedRows(){
+  if(!table.order){
+    table.order=sortOrder(Array.from(table.rows.values()),table.sort,function(r,column){
+      return sortKey(column,sortFacts(r.c,samplesOf(table.hist,str(r.c.id))));
+    });
+  }
+  return table.order;
 }
 
 export function render(){
@@ -179,8 +217,9 @@ export function render(){
   /** @type {HTMLElement[]} */
   var shown=[];
   var matched=0;
-  table.rows.forEach(function(r){
-    if(want&&r.st!==want)return;
+  var active=document.activeElement;
+  orderedRows().forEach(function(r){
+    if(want==='attention'?!r.attn:want&&r.st!==want)return;
     if(q&&r.hay.indexOf(q)<0)return;
     matched++;
     if(shown.length<table.drawLimit)shown.push(drawRow(r));
@@ -199,6 +238,8 @@ export function render(){
     if(tr===at)at=at.nextSibling;
     else tb.insertBefore(tr,at);
   });
+  // A row moved to its new place loses the focus of its button: it goes back.
+  if(active instanceof HTMLElement&&active!==document.activeElement&&tb.contains(active))active.focus({preventScroll:true});
   $('empty').classList.toggle('hide',matched>0);
   var more=$('more');
   more.classList.toggle('hide',matched<=shown.length);

@@ -1,0 +1,72 @@
+// @ts-check
+// The cells of a row that say what is wrong: the state pill with its health
+// mark or exit code and the runtime's whole status text under it, and the
+// name with its ports line, where a port published on all addresses is a
+// link. Marks are words, not colour alone; every text of the reply goes in
+// as text.
+import { str } from './replies.js';
+import { el } from './helpers.js';
+import { statusHealth, statusExitCode } from './status.js';
+import { portsShort, portsLink } from './ports.js';
+
+/** @import { Container } from './replies.js' */
+
+/**
+ * A word beside the state pill, after a space so that it reads apart.
+ * @param {HTMLElement} td
+ * @param {string} cls
+ * @param {string} text
+ */
+function cellMark(td,cls,text){
+  td.appendChild(document.createTextNode(' '));
+  td.appendChild(el('span','mark '+cls,text));
+}
+
+/**
+ * Fills the state cell: the pill, the health of the container's check
+ * ("unhealthy", "starting", "healthy"), a non-zero exit code ("exit 137"),
+ * and the status text as a muted line.
+ * @param {HTMLElement} td
+ * @param {Container} c
+ */
+export function cellState(td,c){
+  var st=str(c.state).toLowerCase(),status=str(c.status);
+  td.textContent='';
+  td.appendChild(el('span','state '+st,str(c.state)));
+  var health=statusHealth(status);
+  if(health)cellMark(td,health,health);
+  var code=st==='exited'?statusExitCode(status):null;
+  if(code!==null&&code!==0)cellMark(td,'code','exit '+code);
+  if(status)td.appendChild(el('div','sub',status));
+}
+
+/**
+ * Fills the name cell: the name, and under it the ports line (shortened,
+ * the whole text in its title). A TCP port published on all addresses
+ * links to that port of the page's own host, in a new tab that cannot
+ * reach back to this page.
+ * @param {HTMLElement} td
+ * @param {Container} c
+ */
+export function cellName(td,c){
+  // The name is the cell's first node, a text node even when empty.
+  td.textContent='';
+  td.appendChild(document.createTextNode(str(c.name)));
+  var ports=str(c.ports);
+  if(!ports)return;
+  var line=el('div','sub ports');
+  line.title=ports;
+  var short=portsShort(ports);
+  short.entries.forEach(function(e,i){
+    if(i)line.appendChild(document.createTextNode(', '));
+    var href=e.port===null?null:portsLink(window.location.href,e.port);
+    if(!href){line.appendChild(document.createTextNode(e.text));return}
+    var a=/** @type {HTMLAnchorElement} */ (el('a','',e.text));
+    a.href=href;
+    a.target='_blank';
+    a.rel='noopener noreferrer';
+    line.appendChild(a);
+  });
+  if(short.more)line.appendChild(document.createTextNode(' +'+short.more+' more'));
+  td.appendChild(line);
+}

@@ -1,0 +1,61 @@
+// @ts-check
+// The table's sortable headers (Name, Image, State, CPU, Mem): a click sorts
+// by the column, a second click reverses it, a third gives the runtime's
+// own order back. The sorted header carries aria-sort, and the choice is
+// kept in local storage for the next visit.
+import { sortParse, sortText, sortNext, sortAria, SORT_COLUMNS } from './sort.js';
+import { stored, store } from './helpers.js';
+import { table, render } from './table.js';
+
+/** @import { SortColumn } from './sort.js' */
+
+const SORT_STORE_KEY='hullmon_sort';
+
+/** @returns {HTMLButtonElement[]} */
+function headerButtons(){return Array.from(document.querySelectorAll('th button.sort'))}
+
+/**
+ * The column a header's button sorts, from its data-sort.
+ * @param {HTMLButtonElement} b
+ * @returns {SortColumn | null}
+ */
+function headerColumn(b){
+  var want=b.dataset.sort;
+  return SORT_COLUMNS.find(function(c){return c===want})||null;
+}
+
+function headersShow(){
+  headerButtons().forEach(function(b){
+    var column=headerColumn(b),th=b.parentElement;
+    var aria=column?sortAria(table.sort,column):null;
+    if(!th)return;
+    if(aria)th.setAttribute('aria-sort',aria);
+    else th.removeAttribute('aria-sort');
+  });
+}
+
+/**
+ * What a click on the header of a column does.
+ * @param {SortColumn} column
+ */
+function headerClick(column){
+  return function(){
+    table.sort=sortNext(table.sort,column);
+    table.order=null;
+    store(SORT_STORE_KEY,sortText(table.sort));
+    headersShow();
+    render();
+  };
+}
+
+// Takes the stored choice and wires the headers; the first list is then
+// drawn in that order. Sorting keeps the search, the filter, the drawn
+// window and the focus (it stays on the header).
+export function headersStart(){
+  table.sort=sortParse(stored(SORT_STORE_KEY));
+  headerButtons().forEach(function(b){
+    var column=headerColumn(b);
+    if(column)b.addEventListener('click',headerClick(column));
+  });
+  headersShow();
+}
