@@ -470,7 +470,13 @@ int main(int argc, char **argv) {
         }
     }
 
+    // The scratch folder is kept only where a case failed, for reading.
+    const auto remove_scratch = [&tmp] {
+        std::string cleanup = "rm -rf '" + tmp + "'";
+        if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", tmp.c_str());
+    };
     if (opt.address_space > 0 && std::getenv("CASE_RUNNER_NO_LIMITS")) {
+        remove_scratch();
         std::printf("skipped: the case sets limits\n");
         return 77;
     }
@@ -533,8 +539,7 @@ int main(int argc, char **argv) {
     }
 
     if (problems.empty()) {
-        std::string cleanup = "rm -rf '" + tmp + "'";
-        if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", tmp.c_str());
+        remove_scratch();
         return 0;
     }
     for (const std::string &p : problems) std::printf("%s\n", p.c_str());
