@@ -129,6 +129,28 @@ describe('each kind of container', () => {
     }
   });
 
+  // The status and ports lines make the table tight; an id or a figure
+  // broken across lines ("0.1" over "7%") reads as two.
+  test('ids, CPU and memory figures are never broken across lines', async () => {
+    for (const width of [1100, 1400]) {
+      const p = await open('/hullmon', { viewport: { width, height: 900 } });
+      const broken = await p.page.$$eval('#rows tr', (rows) => rows.flatMap((tr) => [0, 4, 5].flatMap((i) => {
+        const text = tr.cells[i].firstChild;
+        if (text?.nodeType !== Node.TEXT_NODE) return [];
+        const words = [];
+        for (const m of text.textContent.matchAll(/\S+/g)) {
+          const r = document.createRange();
+          r.setStart(text, m.index);
+          r.setEnd(text, m.index + m[0].length);
+          if (r.getClientRects().length > 1) words.push(m[0]);
+        }
+        return words;
+      })));
+      assert.deepEqual(broken, [], `${width} px wide`);
+      await done(p);
+    }
+  });
+
   test('the runtime\'s refusal to stop a paused container shows as its message', async () => {
     const refusal = 'Error: container 4f1c2a9b7d08 is running or paused, refusing to clean up: container state improper\n';
     const p = await open('/hullmon', { files: { ...KINDS, 'stop.out': refusal, 'stop.exit': '125' } });
