@@ -160,6 +160,24 @@ describe('each kind of container', () => {
     assert.deepEqual(p.seen.dialogs.map((d) => d.message), ['stop frozen?']);
     await done(p);
   });
+
+  // The list that follows a refusal comes at once on podman; the note
+  // keeps the refusal over it, and the count line comes back with the list
+  // after that.
+  test('the refusal stays in the note after the list that follows it', async () => {
+    const refusal = 'Error: container 4f1c2a9b7d08 is running or paused, refusing to clean up: container state improper\n';
+    const p = await open('/hullmon', { files: { ...KINDS, 'stop.out': refusal, 'stop.exit': '125' } });
+    const { page, seen } = p;
+    const note = () => page.$eval('#note', (n) => n.textContent);
+    await page.getByRole('button', { name: 'stop frozen', exact: true }).click();
+    await until(page, (want) => window.__notes.includes(want), `failed: ${refusal}`);
+    await settled(seen);
+    assert.equal(await note(), `failed: ${refusal}`);
+    await page.click('#reloadBtn');
+    await settled(seen);
+    assert.equal(await note(), '10 container(s) on this node');
+    await done(p);
+  });
 });
 
 describe('needs attention', () => {
