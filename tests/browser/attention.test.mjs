@@ -98,7 +98,7 @@ describe('each kind of container', () => {
       row('loop', null, 'busybox:1.36', 'state restarting: restarting', [], 'Restarting (3) 1 second ago', [DASH, DASH], RUNS('loop')),
       row('killed', null, 'busybox:1.36', 'state exited: exited', ['mark code: exit 137'], 'Exited (137) 8 seconds ago', [DASH, DASH], IDLE('killed')),
       row('batch', null, 'busybox:1.36', 'state exited: exited', [], 'Exited (0) About a minute ago', [DASH, DASH], IDLE('batch')),
-      row('crashed', null, 'shop/worker:2.1', 'state exited: exited', ['mark code: exit 1'], 'Exited (1) 5 minutes ago', [DASH, DASH], IDLE('crashed')),
+      row('crashed', null, 'shop/worker:2.1', 'state exited: exited', ['mark code failed: exit 1'], 'Exited (1) 5 minutes ago', [DASH, DASH], IDLE('crashed')),
       row('frozen', { text: '6379/tcp', title: '6379/tcp', links: [] },
         'redis:7', 'state paused: paused', [], 'Up 6 seconds (Paused)', ['0.00%', '5MiB / 1GiB'], RUNS('frozen')),
       row('fresh', null, 'busybox:1.36', 'state created: created', [], 'Created', [DASH, DASH], IDLE('fresh')),
