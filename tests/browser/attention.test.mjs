@@ -98,7 +98,7 @@ describe('each kind of container', () => {
       row('loop', null, 'busybox:1.36', 'state restarting: restarting', [], 'Restarting (3) 1 second ago', [DASH, DASH], RUNS('loop')),
       row('killed', null, 'busybox:1.36', 'state exited: exited', ['mark code: exit 137'], 'Exited (137) 8 seconds ago', [DASH, DASH], IDLE('killed')),
       row('batch', null, 'busybox:1.36', 'state exited: exited', [], 'Exited (0) About a minute ago', [DASH, DASH], IDLE('batch')),
-      row('crashed', null, 'shop/worker:2.1', 'state exited: exited', ['mark code: exit 1'], 'Exited (1) 5 minutes ago', [DASH, DASH], IDLE('crashed')),
+      row('crashed', null, 'shop/worker:2.1', 'state exited: exited', ['mark code failed: exit 1'], 'Exited (1) 5 minutes ago', [DASH, DASH], IDLE('crashed')),
       row('frozen', { text: '6379/tcp', title: '6379/tcp', links: [] },
         'redis:7', 'state paused: paused', [], 'Up 6 seconds (Paused)', ['0.00%', '5MiB / 1GiB'], RUNS('frozen')),
       row('fresh', null, 'busybox:1.36', 'state created: created', [], 'Created', [DASH, DASH], IDLE('fresh')),
@@ -129,6 +129,28 @@ describe('each kind of container', () => {
     }
   });
 
+  // The status and ports lines make the table tight; an id or a figure
+  // broken across lines ("0.1" over "7%") reads as two.
+  test('ids, CPU and memory figures are never broken across lines', async () => {
+    for (const width of [1100, 1400]) {
+      const p = await open('/hullmon', { viewport: { width, height: 900 } });
+      const broken = await p.page.$$eval('#rows tr', (rows) => rows.flatMap((tr) => [0, 4, 5].flatMap((i) => {
+        const text = tr.cells[i].firstChild;
+        if (text?.nodeType !== Node.TEXT_NODE) return [];
+        const words = [];
+        for (const m of text.textContent.matchAll(/\S+/g)) {
+          const r = document.createRange();
+          r.setStart(text, m.index);
+          r.setEnd(text, m.index + m[0].length);
+          if (r.getClientRects().length > 1) words.push(m[0]);
+        }
+        return words;
+      })));
+      assert.deepEqual(broken, [], `${width} px wide`);
+      await done(p);
+    }
+  });
+
   test('the runtime\'s refusal to stop a paused container shows as its message', async () => {
     const refusal = 'Error: container 4f1c2a9b7d08 is running or paused, refusing to clean up: container state improper\n';
     const p = await open('/hullmon', { files: { ...KINDS, 'stop.out': refusal, 'stop.exit': '125' } });
@@ -136,6 +158,24 @@ describe('each kind of container', () => {
     await page.getByRole('button', { name: 'stop frozen', exact: true }).click();
     await until(page, (want) => window.__notes.includes(want), `failed: ${refusal}`);
     assert.deepEqual(p.seen.dialogs.map((d) => d.message), ['stop frozen?']);
+    await done(p);
+  });
+
+  // The list that follows a refusal comes at once on podman; the note
+  // keeps the refusal over it, and the count line comes back with the list
+  // after that.
+  test('the refusal stays in the note after the list that follows it', async () => {
+    const refusal = 'Error: container 4f1c2a9b7d08 is running or paused, refusing to clean up: container state improper\n';
+    const p = await open('/hullmon', { files: { ...KINDS, 'stop.out': refusal, 'stop.exit': '125' } });
+    const { page, seen } = p;
+    const note = () => page.$eval('#note', (n) => n.textContent);
+    await page.getByRole('button', { name: 'stop frozen', exact: true }).click();
+    await until(page, (want) => window.__notes.includes(want), `failed: ${refusal}`);
+    await settled(seen);
+    assert.equal(await note(), `failed: ${refusal}`);
+    await page.click('#reloadBtn');
+    await settled(seen);
+    assert.equal(await note(), '10 container(s) on this node');
     await done(p);
   });
 });

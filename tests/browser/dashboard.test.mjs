@@ -260,7 +260,10 @@ describe('operations', () => {
       } else {
         await until(page, (want) => window.__notes.includes(want) && window.__notes.length >= 2, c.note);
         await full;
-        await until(page, () => document.getElementById('note').textContent === '4 container(s) on this node');
+        // A refusal stays over the list that follows it; a success gives
+        // way to the count line.
+        await until(page, (want) => document.getElementById('note').textContent === want,
+          c.files ? c.note : '4 container(s) on this node');
         await settled(seen);
       }
       assert.deepEqual(seen.dialogs, c.dialog ? [{ type: 'confirm', message: c.dialog }] : []);

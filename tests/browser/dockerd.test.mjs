@@ -139,7 +139,7 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
   // Stopped, the crash loop keeps the code it failed with, and still needs
   // attention; the other two ended as a stop ends them.
   await until(page, () => document.getElementById('k-attn').textContent === '1');
-  assert.deepEqual((await stateCell('hmp-loop')).marks, ['mark code: exit 3']);
+  assert.deepEqual((await stateCell('hmp-loop')).marks, ['mark code failed: exit 3']);
   assert.deepEqual(seen.dialogs.map((d) => d.message), ['stop hmp-sick?', 'stop hmp-loop?', 'stop hmp-paused?']);
   assert.deepEqual(seen.errors, []);
   await context.close();

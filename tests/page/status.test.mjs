@@ -36,6 +36,11 @@ const ROWS = [
   ['podman', 'exited', 'Exited (3) Less than a second ago', '', 3, true, 2],
   ['podman', 'exited', 'Exited (137) 6 seconds ago', '', 137, false, 6],
   ['podman', 'exited', 'Exited (0) 7 seconds ago', '', 0, false, 6],
+  // podman keeps the last health word of a container after it stopped;
+  // a stopped container runs no check.
+  ['podman', 'exited', 'Exited (0) 2 minutes ago (unhealthy)', '', 0, false, 6],
+  ['podman', 'exited', 'Exited (1) 2 minutes ago (unhealthy)', '', 1, true, 2],
+  ['podman', 'exited', 'Exited (143) 9 seconds ago (healthy)', '', 143, false, 6],
   ['podman', 'paused', 'Paused', '', null, false, 4],
   ['podman', 'created', 'Created', '', null, false, 5],
   // Texts the list reply may carry beyond the engines' usual ones, up to

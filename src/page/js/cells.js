@@ -6,7 +6,7 @@
 // as text.
 import { str } from './replies.js';
 import { el } from './helpers.js';
-import { statusHealth, statusExitCode } from './status.js';
+import { statusHealth, statusExitCode, statusNeedsAttention } from './status.js';
 import { portsShort, portsLink } from './ports.js';
 
 /** @import { Container } from './replies.js' */
@@ -24,7 +24,8 @@ function cellMark(td,cls,text){
 
 /**
  * Fills the state cell: the pill, the health of the container's check
- * ("unhealthy", "starting", "healthy"), a non-zero exit code ("exit 137"),
+ * ("unhealthy", "starting", "healthy"), a non-zero exit code ("exit 137";
+ * in the danger colour when it needs attention),
  * and the status text as a muted line.
  * @param {HTMLElement} td
  * @param {Container} c
@@ -36,7 +37,9 @@ export function cellState(td,c){
   var health=statusHealth(status);
   if(health)cellMark(td,health,health);
   var code=st==='exited'?statusExitCode(status):null;
-  if(code!==null&&code!==0)cellMark(td,'code','exit '+code);
+  // A code that is not a normal stop (a crash loop between its restarts,
+  // on podman) takes the danger colour; "exit 137" stays quiet.
+  if(code!==null&&code!==0)cellMark(td,statusNeedsAttention(st,status)?'code failed':'code','exit '+code);
   if(status)td.appendChild(el('div','sub',status));
 }
 

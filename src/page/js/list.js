@@ -32,7 +32,10 @@ export const list={
   // The time of this node's last full list, in ms; -1 when not known.
   took:storedMs(stored(LIST_MS_KEY)),
   /** @type {Map<string, KeptUsage>} */
-  kept:new Map()
+  kept:new Map(),
+  // A refused operation's message, and the refresh whose replies keep it
+  // in the note: on podman that list answers before anyone could read it.
+  refused:{text:'',at:0}
 };
 export const live={on:false,failed:false};
 
@@ -58,8 +61,9 @@ function containers(){return Array.isArray(list.data.containers)?list.data.conta
 /**
  * @param {ListAnswer} j
  * @param {boolean} full
+ * @param {number} my
  */
-function showList(j,full){
+function showList(j,full,my){
   list.data=j;
   if(listingOk(list.data))list.kept=carryUsage(list.kept,containers(),full);
   /** @type {Partial<Summary>} */
@@ -78,7 +82,7 @@ function showList(j,full){
     note(str(list.data.error)||'runtime daemon is not reachable');
   }else{
     badge(str(rt.label)||'ready',true);
-    note((s.total===undefined||s.total===null?0:s.total)+' container(s) on this node');
+    note(list.refused.at===my?list.refused.text:(s.total===undefined||s.total===null?0:s.total)+' container(s) on this node');
   }
   if(listingOk(list.data))remember(table.hist,containers(),full);
   sync(containers());
@@ -110,7 +114,7 @@ function askList(usage,my,then){
   }
   listRequest(usage).then(function(j){
     ended(!listingOk(j));
-    if(listFresh(list.order,my,usage))showList(j||{},usage);
+    if(listFresh(list.order,my,usage))showList(j||{},usage,my);
   },function(e){
     ended(true);
     if(!listFresh(list.order,my,usage))return;
@@ -163,7 +167,9 @@ export function act(c,op){
     j=j||{};
     if(j.ok!==true){
       var out=str(j.output);
-      note((str(j.error)||'failed')+(out?': '+out:''));
+      // The refresh below is number list.sent+1.
+      list.refused={text:(str(j.error)||'failed')+(out?': '+out:''),at:list.sent+1};
+      note(list.refused.text);
     }else{
       note(label+' ok');
     }

@@ -20,9 +20,13 @@ export const STATUS_NORMAL_EXITS = [0, 130, 137, 143];
 /**
  * The health of a container's check, from its status text.
  * @param {string} status the runtime's status text
- * @returns {'healthy'|'unhealthy'|'starting'|''} '' when the text names none
+ * @returns {'healthy'|'unhealthy'|'starting'|''} '' when the text names none, or the container exited
  */
 export function statusHealth(status) {
+  // podman keeps the last health word after the container stopped
+  // ("Exited (0) 2 minutes ago (unhealthy)"); a stopped container runs no
+  // check, and one the user just stopped does not need attention for it.
+  if (STATUS_EXIT_RE.test(status)) return '';
   const m = STATUS_HEALTH_RE.exec(status);
   if (!m) return '';
   const word = m[1].toLowerCase();

@@ -114,15 +114,15 @@ const ROW_OP_CLASS={stop:'sm danger',restart:'sm ghost',start:'sm'};
 function fillRow(r,tr){
   var c=r.c,st=lowState(c);
   while(tr.firstChild)tr.removeChild(tr.firstChild);
-  tr.appendChild(el('td','mono',str(c.id).slice(0,12)));
+  tr.appendChild(el('td','mono fig',str(c.id).slice(0,12)));
   var nc=el('td');
   cellName(nc,c);
   tr.appendChild(nc);
   tr.appendChild(el('td','mono',str(c.image)));
   r.stateTd=el('td');
   tr.appendChild(r.stateTd);
-  r.cpuTd=el('td','mono');
-  r.memTd=el('td','mono');
+  r.cpuTd=el('td','mono fig');
+  r.memTd=el('td','mono fig');
   tr.appendChild(r.cpuTd);
   tr.appendChild(r.memTd);
   var acts=el('div','acts');
