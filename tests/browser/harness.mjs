@@ -123,9 +123,17 @@ export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME
     www,
     // Replaces everything the fake runtime answers with the given files
     // (name -> content, such as 'ps.out' or 'stop.exit').
+    // A request may be running meanwhile (a followed log, a live list):
+    // each file is replaced whole by a rename, and only the files the new
+    // set lacks are removed, so no command ever reads one missing or half
+    // written.
     setRuntime(files = {}) {
-      for (const f of fs.readdirSync(rt)) fs.rmSync(path.join(rt, f));
-      for (const [name, content] of Object.entries(files)) fs.writeFileSync(path.join(rt, name), content);
+      for (const f of fs.readdirSync(rt)) if (!Object.hasOwn(files, f)) fs.rmSync(path.join(rt, f));
+      for (const [name, content] of Object.entries(files)) {
+        const next = path.join(dir, `next-${name}`);
+        fs.writeFileSync(next, content);
+        fs.renameSync(next, path.join(rt, name));
+      }
     },
     // The runtime command lines run so far, one per entry, and forgets them.
     takeRecords() {
