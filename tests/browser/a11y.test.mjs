@@ -11,9 +11,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, screenshot, startServer, tableNames, until,
+  browser, done, listed, node, openPage, screenshot, shareBrowserAndNode, tableNames, until,
 } from './harness.mjs';
 
 let AXE;
@@ -67,17 +67,7 @@ document.write("<iframe id='f' title='docker' src='/hullmon?embed=1&theme=" + th
 const WIDE = { width: 1100, height: 900 };
 const NARROW = { width: 600, height: 900 };
 
-let browser;
-let node;
-
-before(async () => {
-  [browser, node] = await Promise.all([launchBrowser(), startServer({ runtime: 'docker' })]);
-  fs.writeFileSync(path.join(node.www, 'host.html'), HOST);
-});
-
-after(async () => {
-  await Promise.all([browser?.close(), node?.stop()]);
-});
+shareBrowserAndNode((n) => fs.writeFileSync(path.join(n.www, 'host.html'), HOST));
 
 // Opens the page, alone or framed, and waits for its first list. Returns the
 // frame that holds the dashboard and every address the browser asked for.
@@ -103,11 +93,6 @@ async function open({ theme, framed = false, viewport = WIDE, contrast = 'no-pre
   await listed(frame);
   await until(frame, (t) => document.documentElement.getAttribute('data-theme') === t, theme);
   return { ...p, frame, fetched };
-}
-
-async function close(p) {
-  assert.deepEqual(p.seen.errors, []);
-  await p.context.close();
 }
 
 // axe-core's violations in the frame, each as its rule, its impact and the
@@ -160,7 +145,7 @@ describe('axe-core finds nothing serious', () => {
             const { origin, pathname } = new URL(u);
             assert.ok(origin === node.origin && own.includes(pathname), `fetched ${u}`);
           }
-          await close(p);
+          await done(p);
         });
       }
     }
@@ -171,7 +156,7 @@ describe('axe-core finds nothing serious', () => {
       const p = await open({ theme, contrast: 'more', files: DOWN });
       assert.equal(await p.frame.textContent('#badge'), 'daemon down');
       assert.deepEqual(await violations(p.frame), []);
-      await close(p);
+      await done(p);
     });
   }
 });
@@ -222,7 +207,7 @@ describe('toggles and sparklines with more contrast', () => {
       assert.notEqual(got.toggles[0], got.toggles[1], 'a pressed toggle looks pressed');
       assert.ok(contrastRatio(got.line, got.card) >= 3, `sparkline ${got.line} on ${got.card}`);
       assert.deepEqual(await violations(page.mainFrame()), []);
-      await close(p);
+      await done(p);
     });
   }
 });
@@ -307,6 +292,6 @@ describe('keyboard alone', () => {
     await page.keyboard.press('Enter');
     await until(page, (n) => window.__notes.length > n, (await page.evaluate(() => window.__notes.length)));
     assert.ok(listCount() > before, 'Enter asks for the list again');
-    await close(p);
+    await done(p);
   });
 });

@@ -9,9 +9,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  launchBrowser, listed, logTextIs, openPage, screenshot, settled, sleep, startServer, until,
+  browser, done, listed, logTextIs, node, openListed, openPage, screenshot, settled, shareBrowserAndNode, sleep, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -20,29 +20,9 @@ const KINDS = Object.fromEntries(fs.readdirSync(KINDS_DIR).filter((f) => f.endsW
   .map((f) => [f, fs.readFileSync(path.join(KINDS_DIR, f), 'utf8')]));
 const MARKUP = '<img src=x onerror=alert(1)>';
 
-let browser;
-let node;
+shareBrowserAndNode();
 
-before(async () => {
-  [browser, node] = await Promise.all([launchBrowser(), startServer({ runtime: 'docker' })]);
-});
-
-after(async () => {
-  await Promise.all([browser?.close(), node?.stop()]);
-});
-
-async function open(address = '/hullmon', opts = {}) {
-  node.setRuntime(opts.files || KINDS);
-  const p = await openPage(browser, node, address, opts);
-  await listed(p.page);
-  await settled(p.seen);
-  return p;
-}
-
-async function done(p) {
-  assert.deepEqual(p.seen.errors, []);
-  await p.context.close();
-}
+const open = (address = '/hullmon', opts = {}) => openListed(browser, node, address, opts.files || KINDS, opts);
 
 // Each row as the user reads it: the name, its ports line (its text, its
 // title and its links), the image, the state pill, the marks beside it,

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
+  done, launchBrowser, logText, logTextIs, openListed, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -75,21 +75,7 @@ after(async () => {
 
 // Opens a page on a server whose runtime answers with `files`; checks at the
 // end of each test that the page raised no script error.
-async function open(server, address, opts = {}) {
-  server.setRuntime(opts.files || NODE);
-  server.takeRecords();
-  const p = await openPage(browser, server, address, opts);
-  if (opts.wait !== false) {
-    await listed(p.page);
-    await settled(p.seen);
-  }
-  return p;
-}
-
-async function done(p) {
-  assert.deepEqual(p.seen.errors, []);
-  await p.context.close();
-}
+const open = (server, address, opts = {}) => openListed(browser, server, address, opts.files || NODE, opts);
 
 const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent));
 const tiles = (page) => texts(page, '.kpi .v');

@@ -6,11 +6,13 @@
 // by default <directory of HULLMON_BIN>/screenshots; CHROMIUM_BIN and
 // LIGHTTPD_BIN (optional), the browser and the web server.
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 export const HULLMON_BIN = path.resolve(need('HULLMON_BIN'));
 export const FAKE_RUNTIME = path.resolve(need('FAKE_RUNTIME'));
@@ -163,6 +165,25 @@ export async function launchBrowser() {
   });
 }
 
+// The browser and the node (the fake runtime found on PATH as docker, no
+// password) that a test file's tests share. shareBrowserAndNode() starts
+// both before the file's first test, then runs prepare(node), and closes
+// them after its last; the two are live bindings, so an importer sees them
+// once they are started. The file's preparation goes through prepare, not
+// a before() of its own: node:test may run a file's top-level before hooks
+// without awaiting one before the next.
+export let browser;
+export let node;
+export function shareBrowserAndNode(prepare = () => {}) {
+  before(async () => {
+    [browser, node] = await Promise.all([launchBrowser(), startServer({ runtime: 'docker' })]);
+    await prepare(node);
+  });
+  after(async () => {
+    await Promise.all([browser?.close(), node?.stop()]);
+  });
+}
+
 // Opens the page at `address` (a path with query) in a fresh context.
 //   storage: local storage entries present before the page's scripts run;
 //   refuseStorage: every access to local storage throws, as in browsers
@@ -236,6 +257,27 @@ export async function openPage(browser, server, address, opts = {}) {
   if (opts.beforeLoad) await opts.beforeLoad(page);
   await page.goto(server.origin + address);
   return { page, context, seen };
+}
+
+// Opens `address` on `server` as openPage does, the fake runtime answering
+// with `files` and its record of commands emptied first; then, unless
+// opts.wait is false, waits until the first list reply is handled and every
+// request is answered (within opts.settle ms, by default settled's).
+export async function openListed(browser, server, address, files, opts = {}) {
+  server.setRuntime(files);
+  server.takeRecords();
+  const p = await openPage(browser, server, address, opts);
+  if (opts.wait !== false) {
+    await listed(p.page);
+    await settled(p.seen, opts.settle);
+  }
+  return p;
+}
+
+// Ends a test's page: it raised no script error, and its context closes.
+export async function done(p) {
+  assert.deepEqual(p.seen.errors, []);
+  await p.context.close();
 }
 
 // Waits until fn(arg), run in the page, returns a truthy value.

@@ -7,9 +7,9 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  launchBrowser, listed, logText, logTextIs, openPage, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
+  browser, done, listed, logText, logTextIs, node, openListed, screenshot, settled, shareBrowserAndNode, sleep, tableNames, tableTexts, until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -38,32 +38,9 @@ const NODE = {
 };
 const SLOW = { ...NODE, 'stats.sh': SLOW_STATS };
 
-let browser;
-let node;
+shareBrowserAndNode();
 
-before(async () => {
-  [browser, node] = await Promise.all([launchBrowser(), startServer({ runtime: 'docker' })]);
-});
-
-after(async () => {
-  await Promise.all([browser?.close(), node?.stop()]);
-});
-
-async function open(address, opts = {}) {
-  node.setRuntime(opts.files || NODE);
-  node.takeRecords();
-  const p = await openPage(browser, node, address, opts);
-  if (opts.wait !== false) {
-    await listed(p.page);
-    await settled(p.seen, 8000);
-  }
-  return p;
-}
-
-async function done(p) {
-  assert.deepEqual(p.seen.errors, []);
-  await p.context.close();
-}
+const open = (address, opts = {}) => openListed(browser, node, address, opts.files || NODE, { settle: 8000, ...opts });
 
 const fullLists = (seen) => seen.requests.filter((r) => r.url.includes('action=list') && !r.url.includes('usage=0'));
 const quickLists = (seen) => seen.requests.filter((r) => r.url.includes('action=list&usage=0'));

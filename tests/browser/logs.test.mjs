@@ -6,8 +6,10 @@
 // sequence the card handles.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, listed, openPage, screenshot, settled, startServer, until } from './harness.mjs';
+import { describe, test } from 'node:test';
+import {
+  browser, done as closeClean, listed, node, openListed, screenshot, settled, shareBrowserAndNode, until,
+} from './harness.mjs';
 
 const DASH = '\u2014';
 const E = '\x1b';
@@ -37,28 +39,14 @@ const SHOWN = [
 ];
 const LOG = SHOWN.map(([raw]) => raw).join('\n') + '\n';
 
-let browser;
-let node;
+shareBrowserAndNode();
 
-before(async () => {
-  [browser, node] = await Promise.all([launchBrowser(), startServer({ runtime: 'docker' })]);
-});
-after(async () => {
-  await Promise.all([browser?.close(), node?.stop()]);
-});
+const open = (files, opts = {}) => openListed(browser, node, '/hullmon', { 'ps.out': PS, ...files }, opts);
 
-async function open(files, opts = {}) {
-  node.setRuntime({ 'ps.out': PS, ...files });
-  const p = await openPage(browser, node, '/hullmon', opts);
-  await listed(p.page);
-  await settled(p.seen);
-  return p;
-}
-
+// No line's markup or escape ran as script.
 async function done(p) {
-  assert.deepEqual(p.seen.errors, []);
   assert.equal(await p.page.evaluate(() => window.__pwned), undefined);
-  await p.context.close();
+  await closeClean(p);
 }
 
 async function openLogs(page) {

@@ -2,9 +2,9 @@
 // search box and the state filter still find and count the right rows.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  launchBrowser, listed, openPage, settled, startServer, tableNames, tableTexts,
+  browser, listed, node, openPage, settled, shareBrowserAndNode, tableNames, tableTexts,
 } from './harness.mjs';
 
 const N = 3000;
@@ -29,17 +29,7 @@ const files = {
 };
 const count = (state) => rows.filter((c) => c.state === state).length;
 
-let browser;
-let node;
-
-before(async () => {
-  [browser, node] = await Promise.all([launchBrowser(), startServer({ runtime: 'docker' })]);
-  node.setRuntime(files);
-});
-
-after(async () => {
-  await Promise.all([browser?.close(), node?.stop()]);
-});
+shareBrowserAndNode((n) => n.setRuntime(files));
 
 test('3,000 rows: the table draws, search finds one of the last, the filter counts match the summary', async () => {
   const p = await openPage(browser, node, '/hullmon');
