@@ -8,8 +8,13 @@
 
 const char kJsonHead[] = "Content-Type: application/json; charset=utf-8\r\n" HULLMON_HEAD_END;
 const unsigned kJsonHeadLen = sizeof kJsonHead - 1;
+
+namespace {
+
+// html_header is the one writer of the page's head: no other file needs it.
 const char kHtmlHead[] = "Content-Type: text/html; charset=utf-8\r\n" HULLMON_HEAD_END;
-const unsigned kHtmlHeadLen = sizeof kHtmlHead - 1;
+
+}  // namespace
 
 void json_header(FILE *out) { std::fwrite(kJsonHead, 1, kJsonHeadLen, out); }
 
@@ -20,4 +25,4 @@ void json_header_status(FILE *out, const char *status) {
     json_header(out);
 }
 
-void html_header(FILE *out) { std::fwrite(kHtmlHead, 1, kHtmlHeadLen, out); }
+void html_header(FILE *out) { std::fwrite(kHtmlHead, 1, sizeof kHtmlHead - 1, out); }

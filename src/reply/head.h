@@ -9,10 +9,6 @@
 // then the empty line. Exactly 107 bytes.
 extern const char kJsonHead[];
 extern const unsigned kJsonHeadLen;
-// The head of the page: the same with the HTML content type. Exactly 100
-// bytes.
-extern const char kHtmlHead[];
-extern const unsigned kHtmlHeadLen;
 
 // Writes the JSON head without a Status line: the host answers 200.
 void json_header(FILE *out);
@@ -21,5 +17,6 @@ void json_header(FILE *out);
 // written as given ("409 Conflict"), without any check of its form.
 void json_header_status(FILE *out, const char *status);
 
-// Writes the page's head: the HTML content type, no Status line.
+// Writes the page's head, no Status line: the same lines with the HTML
+// content type. Exactly 100 bytes.
 void html_header(FILE *out);
