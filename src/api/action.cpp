@@ -5,6 +5,7 @@
 
 #include "api/control.h"
 #include "api/info.h"
+#include "api/inspect.h"
 #include "api/list.h"
 #include "api/logs.h"
 #include "reply/json_str.h"
@@ -16,6 +17,10 @@ const action_entry kActions[] = {
     {"control", action_control},
 };
 const int kActionCount = sizeof kActions / sizeof kActions[0];
+
+const action_entry kPageActions[] = {
+    {"inspect", action_inspect},
+};
 
 void reply_supported_actions(FILE *out) {
     std::putc('[', out);
@@ -29,6 +34,8 @@ void reply_supported_actions(FILE *out) {
 action_handler find_action(const char *name) {
     if (!*name) return action_list;
     for (const action_entry &a : kActions)
+        if (std::strcmp(a.name, name) == 0) return a.handler;
+    for (const action_entry &a : kPageActions)
         if (std::strcmp(a.name, name) == 0) return a.handler;
     return nullptr;
 }

@@ -43,9 +43,14 @@ struct action_entry {
 extern const action_entry kActions[];
 extern const int kActionCount;
 
+// The page's own actions (inspect): routed as the others, but left out of
+// the "supported" lists, which tell the host what it may call.
+extern const action_entry kPageActions[];
+
 // Writes the "supported" array of action names: ["list","info",...].
 void reply_supported_actions(FILE *out);
 
-// The handler for `name` (compared exactly), the listing for the empty
-// name, or null for an unknown action.
+// The handler for `name` (compared exactly) among kActions and
+// kPageActions, the listing for the empty name, or null for an unknown
+// action.
 action_handler find_action(const char *name);
