@@ -305,7 +305,7 @@ dpkg -i "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1;
 same "an upgrade keeps the settings" "$(md5sum /etc/hullmon/*)" "$sums"
 
 # The status code of a request to port 80, 000 when nothing answers.
-code() { curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1$1"; }
+http_code() { curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1$1"; }
 
 # serving SERVER: the server's main process and its children (nginx's and
 # Apache's workers, Apache's cgid daemon), the ones that answer now.
@@ -336,18 +336,18 @@ settled() {
         for p in $2; do
             if [ "$p" != "$main" ] && kill -0 "$p" 2>/dev/null; then left="$left $p"; fi
         done
-        if [ -z "$left" ] && [ "$(code '/hullmon?action=info')" = 401 ]; then return 0; fi
+        if [ -z "$left" ] && [ "$(http_code '/hullmon?action=info')" = 401 ]; then return 0; fi
         sleep 0.2
         i=$((i + 1))
     done
-    say "$1 answers /hullmon from the new configuration 10 s after the reload only with $(code '/hullmon?action=info')${left:+, processes of before left:$left}"
+    say "$1 answers /hullmon from the new configuration 10 s after the reload only with $(http_code '/hullmon?action=info')${left:+, processes of before left:$left}"
 }
 
 # started SERVER: waits until a server that was just started answers on
 # port 80 (10 s at most): its start command may return before it listens.
 started() {
     i=0
-    while [ "$(code /)" = 000 ] && [ $i -lt 50 ]; do
+    while [ "$(http_code /)" = 000 ] && [ $i -lt 50 ]; do
         sleep 0.2
         i=$((i + 1))
     done
