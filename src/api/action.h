@@ -47,7 +47,8 @@ extern const int kActionCount;
 // the "supported" lists, which tell the host what it may call.
 extern const action_entry kPageActions[];
 
-// Writes the "supported" array of action names: ["list","info",...].
+// Writes the reply's member ,"supported":["list","info",...]: the action
+// names in table order.
 void reply_supported_actions(FILE *out);
 
 // The handler for `name` (compared exactly) among kActions and

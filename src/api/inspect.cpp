@@ -6,159 +6,132 @@
 
 #include "api/cid.h"
 #include "api/inspect_details.h"
-#include "reply/json_str.h"
 #include "reply/reply.h"
 
 namespace {
 
-void key_text(FILE *out, const char *key, const std::string &text, bool first = false) {
-    if (!first) std::putc(',', out);
-    json_str(out, key);
-    std::putc(':', out);
-    json_str(out, text.c_str());
+// The details object of api/inspect_details.h, member by member in the
+// order the reply documents.
+void write_texts(json_scope &in, const char *key, const std::vector<std::string> &texts) {
+    json_scope list = reply_array(in, key);
+    for (const std::string &t : texts) reply_element(list, t.c_str());
+    reply_array_end(list);
 }
 
-void key_int(FILE *out, const char *key, long long value) {
-    std::putc(',', out);
-    json_str(out, key);
-    std::fprintf(out, ":%lld", value);
+void write_state(json_scope &details, const inspect_details &d) {
+    json_scope state = reply_object(details, "state");
+    reply_member(state, "status", d.status.c_str());
+    reply_int(state, "exit_code", d.exit_code);
+    reply_member(state, "error", d.error.c_str());
+    reply_bool(state, "oom_killed", d.oom_killed);
+    reply_member(state, "started_at", d.started_at.c_str());
+    reply_member(state, "finished_at", d.finished_at.c_str());
+    reply_int(state, "restart_count", d.restart_count);
+    json_scope policy = reply_object(state, "restart_policy");
+    reply_member(policy, "name", d.restart_policy.c_str());
+    reply_int(policy, "maximum_retries", d.restart_max_retries);
+    reply_object_end(policy);
+    reply_object_end(state);
 }
 
-void key_bool(FILE *out, const char *key, bool value) {
-    std::putc(',', out);
-    json_str(out, key);
-    std::fputs(value ? ":true" : ":false", out);
-}
-
-void key_texts(FILE *out, const char *key, const std::vector<std::string> &texts) {
-    std::putc(',', out);
-    json_str(out, key);
-    std::fputs(":[", out);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i) std::putc(',', out);
-        json_str(out, texts[i].c_str());
+void write_health(json_scope &details, const inspect_details &d) {
+    json_scope health = reply_object(details, "health");
+    reply_member(health, "status", d.health_status.c_str());
+    reply_int(health, "failing_streak", d.failing_streak);
+    json_scope log = reply_array(health, "log");
+    for (const health_run &run : d.health_log) {
+        json_scope item = reply_element_object(log);
+        reply_member(item, "start", run.start.c_str());
+        reply_member(item, "end", run.end.c_str());
+        reply_int(item, "exit_code", run.exit_code);
+        reply_member(item, "output", run.output.c_str());
+        reply_object_end(item);
     }
-    std::putc(']', out);
+    reply_array_end(log);
+    json_scope check = reply_object(health, "check");
+    write_texts(check, "test", d.check_test);
+    reply_int(check, "interval_ns", d.check_interval_ns);
+    reply_int(check, "timeout_ns", d.check_timeout_ns);
+    reply_int(check, "retries", d.check_retries);
+    reply_int(check, "start_period_ns", d.check_start_period_ns);
+    reply_object_end(check);
+    reply_object_end(health);
 }
 
-// Opens the object member ,"<key>":{ ; the caller writes its first member
-// with first set.
-void key_open(FILE *out, const char *key, char bracket) {
-    std::putc(',', out);
-    json_str(out, key);
-    std::putc(':', out);
-    std::putc(bracket, out);
+void write_setup(json_scope &details, const inspect_details &d) {
+    json_scope setup = reply_object(details, "setup");
+    reply_member(setup, "image", d.image.c_str());
+    reply_member(setup, "image_id", d.image_id.c_str());
+    reply_member(setup, "created", d.created.c_str());
+    write_texts(setup, "entrypoint", d.entrypoint);
+    write_texts(setup, "command", d.command);
+    reply_member(setup, "working_dir", d.working_dir.c_str());
+    reply_member(setup, "user", d.user.c_str());
+    reply_member(setup, "hostname", d.hostname.c_str());
+    reply_object_end(setup);
+
+    json_scope limits = reply_object(details, "limits");
+    reply_int(limits, "memory", d.memory);
+    reply_int(limits, "memory_swap", d.memory_swap);
+    reply_int(limits, "nano_cpus", d.nano_cpus);
+    reply_int(limits, "pids", d.pids);
+    reply_object_end(limits);
+}
+
+void write_places(json_scope &details, const inspect_details &d) {
+    json_scope mounts = reply_array(details, "mounts");
+    for (const mount_row &m : d.mounts) {
+        json_scope item = reply_element_object(mounts);
+        reply_member(item, "type", m.type.c_str());
+        reply_member(item, "source", m.source.c_str());
+        reply_member(item, "destination", m.destination.c_str());
+        reply_bool(item, "read_only", m.read_only);
+        reply_object_end(item);
+    }
+    reply_array_end(mounts);
+
+    json_scope networks = reply_array(details, "networks");
+    for (const network_row &n : d.networks) {
+        json_scope item = reply_element_object(networks);
+        reply_member(item, "name", n.name.c_str());
+        reply_member(item, "ip_address", n.ip_address.c_str());
+        reply_member(item, "gateway", n.gateway.c_str());
+        reply_object_end(item);
+    }
+    reply_array_end(networks);
+
+    json_scope ports = reply_array(details, "ports");
+    for (const port_row &p : d.ports) {
+        json_scope item = reply_element_object(ports);
+        reply_member(item, "container_port", p.container_port.c_str());
+        reply_member(item, "host_ip", p.host_ip.c_str());
+        reply_member(item, "host_port", p.host_port.c_str());
+        reply_object_end(item);
+    }
+    reply_array_end(ports);
+}
+
+void write_labels(json_scope &details, const inspect_details &d) {
+    json_scope compose = reply_object(details, "compose");
+    reply_member(compose, "project", d.compose_project.c_str());
+    reply_member(compose, "service", d.compose_service.c_str());
+    reply_object_end(compose);
+    json_scope labels = reply_object(details, "labels");
+    for (const auto &label : d.labels) reply_member(labels, label.first.c_str(), label.second.c_str());
+    reply_object_end(labels);
+    write_texts(details, "env_names", d.env_names);
 }
 
 void write_details(FILE *out, const inspect_details &d) {
-    std::fputs(",\"details\":{", out);
-    key_text(out, "id", d.id, true);
-    key_text(out, "name", d.name);
-
-    key_open(out, "state", '{');
-    key_text(out, "status", d.status, true);
-    key_int(out, "exit_code", d.exit_code);
-    key_text(out, "error", d.error);
-    key_bool(out, "oom_killed", d.oom_killed);
-    key_text(out, "started_at", d.started_at);
-    key_text(out, "finished_at", d.finished_at);
-    key_int(out, "restart_count", d.restart_count);
-    key_open(out, "restart_policy", '{');
-    key_text(out, "name", d.restart_policy, true);
-    key_int(out, "maximum_retries", d.restart_max_retries);
-    std::fputs("}}", out);
-
-    key_open(out, "health", '{');
-    key_text(out, "status", d.health_status, true);
-    key_int(out, "failing_streak", d.failing_streak);
-    key_open(out, "log", '[');
-    for (size_t i = 0; i < d.health_log.size(); ++i) {
-        const health_run &run = d.health_log[i];
-        std::fputs(i ? ",{" : "{", out);
-        key_text(out, "start", run.start, true);
-        key_text(out, "end", run.end);
-        key_int(out, "exit_code", run.exit_code);
-        key_text(out, "output", run.output);
-        std::putc('}', out);
-    }
-    std::putc(']', out);
-    key_open(out, "check", '{');
-    std::fputs("\"test\":[", out);
-    for (size_t i = 0; i < d.check_test.size(); ++i) {
-        if (i) std::putc(',', out);
-        json_str(out, d.check_test[i].c_str());
-    }
-    std::putc(']', out);
-    key_int(out, "interval_ns", d.check_interval_ns);
-    key_int(out, "timeout_ns", d.check_timeout_ns);
-    key_int(out, "retries", d.check_retries);
-    key_int(out, "start_period_ns", d.check_start_period_ns);
-    std::fputs("}}", out);
-
-    key_open(out, "setup", '{');
-    key_text(out, "image", d.image, true);
-    key_text(out, "image_id", d.image_id);
-    key_text(out, "created", d.created);
-    key_texts(out, "entrypoint", d.entrypoint);
-    key_texts(out, "command", d.command);
-    key_text(out, "working_dir", d.working_dir);
-    key_text(out, "user", d.user);
-    key_text(out, "hostname", d.hostname);
-    std::putc('}', out);
-
-    key_open(out, "limits", '{');
-    std::fprintf(out, "\"memory\":%lld", d.memory);
-    key_int(out, "memory_swap", d.memory_swap);
-    key_int(out, "nano_cpus", d.nano_cpus);
-    key_int(out, "pids", d.pids);
-    std::putc('}', out);
-
-    key_open(out, "mounts", '[');
-    for (size_t i = 0; i < d.mounts.size(); ++i) {
-        const mount_row &m = d.mounts[i];
-        std::fputs(i ? ",{" : "{", out);
-        key_text(out, "type", m.type, true);
-        key_text(out, "source", m.source);
-        key_text(out, "destination", m.destination);
-        key_bool(out, "read_only", m.read_only);
-        std::putc('}', out);
-    }
-    std::putc(']', out);
-
-    key_open(out, "networks", '[');
-    for (size_t i = 0; i < d.networks.size(); ++i) {
-        const network_row &n = d.networks[i];
-        std::fputs(i ? ",{" : "{", out);
-        key_text(out, "name", n.name, true);
-        key_text(out, "ip_address", n.ip_address);
-        key_text(out, "gateway", n.gateway);
-        std::putc('}', out);
-    }
-    std::putc(']', out);
-
-    key_open(out, "ports", '[');
-    for (size_t i = 0; i < d.ports.size(); ++i) {
-        const port_row &p = d.ports[i];
-        std::fputs(i ? ",{" : "{", out);
-        key_text(out, "container_port", p.container_port, true);
-        key_text(out, "host_ip", p.host_ip);
-        key_text(out, "host_port", p.host_port);
-        std::putc('}', out);
-    }
-    std::putc(']', out);
-
-    key_open(out, "compose", '{');
-    key_text(out, "project", d.compose_project, true);
-    key_text(out, "service", d.compose_service);
-    std::putc('}', out);
-
-    key_open(out, "labels", '{');
-    for (size_t i = 0; i < d.labels.size(); ++i)
-        key_text(out, d.labels[i].first.c_str(), d.labels[i].second, i == 0);
-    std::putc('}', out);
-
-    key_texts(out, "env_names", d.env_names);
-    std::putc('}', out);
+    json_scope details = reply_object(out, "details");
+    reply_member(details, "id", d.id.c_str());
+    reply_member(details, "name", d.name.c_str());
+    write_state(details, d);
+    write_health(details, d);
+    write_setup(details, d);
+    write_places(details, d);
+    write_labels(details, d);
+    reply_object_end(details);
 }
 
 }  // namespace
@@ -192,13 +165,13 @@ void action_inspect(const action_call &call) {
     // Output that cannot be read fails as a command that failed does; its
     // exit_code still says 0.
     reply_for_exit(out, read ? 0 : (result.status != 0 ? result.status : 1));
-    std::fputs(",\"action\":\"inspect\",\"cid\":", out);
-    json_str(out, cid);
+    reply_member(out, "action", "inspect");
+    reply_member(out, "cid", cid);
     if (read) {
         write_details(out, details);
     } else {
-        std::fprintf(out, ",\"exit_code\":%d,\"text\":", result.status);
-        json_str(out, text);
+        reply_int(out, "exit_code", result.status);
+        reply_member(out, "text", text);
     }
     reply_end(out);
 }

@@ -120,10 +120,8 @@ bool read_state(const json &c, inspect_details *d) {
     if (!ok) return false;
     ok = read_text(*state, "Status", &d->status) && read_int(*state, "ExitCode", &d->exit_code) &&
          read_text(*state, "Error", &d->error) && read_bool(*state, "OOMKilled", &d->oom_killed) &&
-         read_time(*state, "StartedAt", &d->started_at) &&
-         read_time(*state, "FinishedAt", &d->finished_at) &&
-         read_int(c, "RestartCount", &d->restart_count) &&
-         read_text(*policy, "Name", &d->restart_policy) &&
+         read_time(*state, "StartedAt", &d->started_at) && read_time(*state, "FinishedAt", &d->finished_at) &&
+         read_int(c, "RestartCount", &d->restart_count) && read_text(*policy, "Name", &d->restart_policy) &&
          read_int(*policy, "MaximumRetryCount", &d->restart_max_retries);
     if (d->restart_policy.empty()) d->restart_policy = "no";
     return ok;
@@ -137,8 +135,7 @@ bool read_health(const json &c, inspect_details *d) {
     if (!read_object(c, "State", &state) || !read_object(*state, "Health", &health) ||
         !read_object(c, "Config", &config) || !read_object(*config, "Healthcheck", &check))
         return false;
-    if (!read_text(*health, "Status", &d->health_status) ||
-        !read_int(*health, "FailingStreak", &d->failing_streak))
+    if (!read_text(*health, "Status", &d->health_status) || !read_int(*health, "FailingStreak", &d->failing_streak))
         return false;
     d->health_log.clear();
     if (const json *log = member(*health, "Log")) {
@@ -154,10 +151,8 @@ bool read_health(const json &c, inspect_details *d) {
             d->health_log.push_back(std::move(run));
         }
     }
-    return read_texts(*check, "Test", &d->check_test) &&
-           read_int(*check, "Interval", &d->check_interval_ns) &&
-           read_int(*check, "Timeout", &d->check_timeout_ns) &&
-           read_int(*check, "Retries", &d->check_retries) &&
+    return read_texts(*check, "Test", &d->check_test) && read_int(*check, "Interval", &d->check_interval_ns) &&
+           read_int(*check, "Timeout", &d->check_timeout_ns) && read_int(*check, "Retries", &d->check_retries) &&
            read_int(*check, "StartPeriod", &d->check_start_period_ns);
 }
 
@@ -165,10 +160,8 @@ bool read_setup(const json &c, inspect_details *d) {
     const json *config = nullptr;
     if (!read_object(c, "Config", &config)) return false;
     return read_text(*config, "Image", &d->image) && read_text(c, "Image", &d->image_id) &&
-           read_time(c, "Created", &d->created) &&
-           read_texts(*config, "Entrypoint", &d->entrypoint) &&
-           read_texts(*config, "Cmd", &d->command) &&
-           read_text(*config, "WorkingDir", &d->working_dir) &&
+           read_time(c, "Created", &d->created) && read_texts(*config, "Entrypoint", &d->entrypoint) &&
+           read_texts(*config, "Cmd", &d->command) && read_text(*config, "WorkingDir", &d->working_dir) &&
            read_text(*config, "User", &d->user) && read_text(*config, "Hostname", &d->hostname);
 }
 
@@ -177,9 +170,9 @@ bool read_limits(const json &c, inspect_details *d) {
     long long quota = 0;
     long long period = 0;
     if (!read_object(c, "HostConfig", &host) || !read_int(*host, "Memory", &d->memory) ||
-        !read_int(*host, "MemorySwap", &d->memory_swap) ||
-        !read_int(*host, "NanoCpus", &d->nano_cpus) || !read_int(*host, "PidsLimit", &d->pids) ||
-        !read_int(*host, "CpuQuota", &quota) || !read_int(*host, "CpuPeriod", &period))
+        !read_int(*host, "MemorySwap", &d->memory_swap) || !read_int(*host, "NanoCpus", &d->nano_cpus) ||
+        !read_int(*host, "PidsLimit", &d->pids) || !read_int(*host, "CpuQuota", &quota) ||
+        !read_int(*host, "CpuPeriod", &period))
         return false;
     // --cpu-quota and --cpu-period set the same limit as --cpus.
     if (d->nano_cpus == 0 && quota > 0 && period > 0) d->nano_cpus = quota * 1000000000LL / period;
@@ -209,8 +202,8 @@ bool read_network(const json &c, inspect_details *d) {
     const json *settings = nullptr;
     const json *networks = nullptr;
     const json *ports = nullptr;
-    if (!read_object(c, "NetworkSettings", &settings) ||
-        !read_object(*settings, "Networks", &networks) || !read_object(*settings, "Ports", &ports))
+    if (!read_object(c, "NetworkSettings", &settings) || !read_object(*settings, "Networks", &networks) ||
+        !read_object(*settings, "Ports", &ports))
         return false;
     d->networks.clear();
     for (const auto &item : networks->items()) {
@@ -232,8 +225,7 @@ bool read_network(const json &c, inspect_details *d) {
         for (const json &b : bindings) {
             port_row row;
             row.container_port = item.key();
-            if (!b.is_object() || !read_text(b, "HostIp", &row.host_ip) ||
-                !read_text(b, "HostPort", &row.host_port))
+            if (!b.is_object() || !read_text(b, "HostIp", &row.host_ip) || !read_text(b, "HostPort", &row.host_port))
                 return false;
             d->ports.push_back(std::move(row));
         }
@@ -268,13 +260,11 @@ bool utc_time_text(const std::string &time, std::string *out) {
     // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)
     const char *s = time.c_str();
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (time.size() < 20 || !digits(s, 4, &year) || s[4] != '-' || !digits(s + 5, 2, &month) ||
-        s[7] != '-' || !digits(s + 8, 2, &day) || (s[10] != 'T' && s[10] != 't') ||
-        !digits(s + 11, 2, &hour) || s[13] != ':' || !digits(s + 14, 2, &minute) || s[16] != ':' ||
-        !digits(s + 17, 2, &second))
+    if (time.size() < 20 || !digits(s, 4, &year) || s[4] != '-' || !digits(s + 5, 2, &month) || s[7] != '-' ||
+        !digits(s + 8, 2, &day) || (s[10] != 'T' && s[10] != 't') || !digits(s + 11, 2, &hour) || s[13] != ':' ||
+        !digits(s + 14, 2, &minute) || s[16] != ':' || !digits(s + 17, 2, &second))
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
     const char *p = s + 19;
     int millis = 0;
     if (*p == '.') {
@@ -293,8 +283,7 @@ bool utc_time_text(const std::string &time, std::string *out) {
         ++p;
     } else if (*p == '+' || *p == '-') {
         int oh = 0, om = 0;
-        if (!digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59)
-            return false;
+        if (!digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59) return false;
         offset = (oh * 60 + om) * (*p == '-' ? -1 : 1);
         p += 6;
     } else {
@@ -312,8 +301,8 @@ bool utc_time_text(const std::string &time, std::string *out) {
     int m = 0, d = 0;
     civil_from_days(days, &y, &m, &d);
     char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02d.%03dZ", y, m, d, in_day / 60,
-                  in_day % 60, second, millis);
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02d.%03dZ", y, m, d, in_day / 60, in_day % 60,
+                  second, millis);
     *out = text;
     return true;
 }

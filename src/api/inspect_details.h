@@ -61,7 +61,7 @@ struct inspect_details {
     // health: the status is empty when the container has no check
     std::string health_status;
     long long failing_streak = 0;
-    std::vector<health_run> health_log;  // oldest first, at most kHealthRunsMax
+    std::vector<health_run> health_log;   // oldest first, at most kHealthRunsMax
     std::vector<std::string> check_test;  // ["CMD-SHELL", "..."]; empty without a check
     long long check_interval_ns = 0;
     long long check_timeout_ns = 0;

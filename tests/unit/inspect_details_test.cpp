@@ -24,8 +24,8 @@ TEST(InspectDetails, TimesToUtcWithMilliseconds) {
         {"0001-01-01T00:00:00Z", ""},  // the engines' "never"
         {"yesterday", nullptr},
         {"2026-12-13 09:25:44.424 +0000 UTC", nullptr},
-        {"2026-12-13T09:25:44", nullptr},           // no offset
-        {"2026-12-13T09:25:44.Z", nullptr},         // a point without digits
+        {"2026-12-13T09:25:44", nullptr},              // no offset
+        {"2026-12-13T09:25:44.Z", nullptr},            // a point without digits
         {"2026-12-13T09:25:44.1234567890Z", nullptr},  // beyond nanoseconds
         {"2026-13-13T09:25:44Z", nullptr},
         {"2026-12-13T24:00:00Z", nullptr},
