@@ -20,8 +20,18 @@ function joinCopy(name, change = () => {}) {
   cpSync(PAGE, dir, { recursive: true, filter: (src) => !src.includes('node_modules') });
   change(join(dir, 'js'));
   const script = join(dir, 'script.js');
-  const r = spawnSync('cmake', [`-DPAGE_DIR=${dir}`, `-DOUT=${join(dir, 'blobs.cpp')}`, '-DVERSION=1.0.0',
-    `-DSCRIPT_OUT=${script}`, '-P', join(dir, 'page_embed.cmake')], { encoding: 'utf8' });
+  const r = spawnSync(
+    'cmake',
+    [
+      `-DPAGE_DIR=${dir}`,
+      `-DOUT=${join(dir, 'blobs.cpp')}`,
+      '-DVERSION=1.0.0',
+      `-DSCRIPT_OUT=${script}`,
+      '-P',
+      join(dir, 'page_embed.cmake'),
+    ],
+    { encoding: 'utf8' },
+  );
   if (r.error) throw r.error;
   return r.status === 0 ? { script: readFileSync(script, 'utf8') } : { error: r.stderr.replace(/\s+/g, ' ') };
 }
@@ -33,7 +43,15 @@ test('the parts become one function scope without what only the checkers read', 
   assert.ok(script.endsWith('\n})();\n'));
   // Lines that hold only a comment go too: only a reader of the sources
   // needs them, and the page must stay below 64 kB.
-  for (const gone of [/^import /m, /^export /m, /@ts-check/, /\/\*\*/, /@typedef/, /\n\n\n/, /^[ \t]*\/\/(?! eslint-)/m]) {
+  for (const gone of [
+    /^import /m,
+    /^export /m,
+    /@ts-check/,
+    /\/\*\*/,
+    /@typedef/,
+    /\n\n\n/,
+    /^[ \t]*\/\/(?! eslint-)/m,
+  ]) {
     assert.doesNotMatch(script, gone);
   }
   // Code stays as written, the line after a comment too.
@@ -52,18 +70,40 @@ const edit = (name, from, to) => (dir) => {
 };
 
 const refusals = [
-  ['an import of a part listed later', edit('table', "import { $, el } from './helpers.js';", "import { $, el } from './helpers.js';\nimport { act } from './list.js';"),
-    "js/table.js imports list.js, which PAGE_PARTS does not list before it"],
-  ['an import of everything', edit('usage', "import { str } from './replies.js';", "import * as replies from './replies.js';"),
-    "js/usage.js: an import must be one line: import { a, b } from './part.js';"],
-  ['an import with an alias', edit('usage', "import { str } from './replies.js';", "import { str as text } from './replies.js';"),
-    "js/usage.js: an import must be one line"],
-  ['a function two parts define', (dir) => appendFileSync(part(dir, 'logs'), '\nfunction render(){}\n'),
-    'js/logs.js: function render is defined by an earlier part too'],
-  ['a part the list lacks', (dir) => writeFileSync(part(dir, 'extra'), '// @ts-check\n// More.\n'),
-    'js/extra.js is not in PAGE_PARTS'],
-  ['a part without its heading', edit('order', '// @ts-check\n', ''),
-    'js/order.js must start with // @ts-check and a comment saying what it holds'],
+  [
+    'an import of a part listed later',
+    edit(
+      'table',
+      "import { $, el } from './helpers.js';",
+      "import { $, el } from './helpers.js';\nimport { act } from './list.js';",
+    ),
+    'js/table.js imports list.js, which PAGE_PARTS does not list before it',
+  ],
+  [
+    'an import of everything',
+    edit('usage', "import { str } from './replies.js';", "import * as replies from './replies.js';"),
+    "js/usage.js: an import must be one line: import { a, b } from './part.js';",
+  ],
+  [
+    'an import with an alias',
+    edit('usage', "import { str } from './replies.js';", "import { str as text } from './replies.js';"),
+    'js/usage.js: an import must be one line',
+  ],
+  [
+    'a function two parts define',
+    (dir) => appendFileSync(part(dir, 'logs'), '\nfunction render(){}\n'),
+    'js/logs.js: function render is defined by an earlier part too',
+  ],
+  [
+    'a part the list lacks',
+    (dir) => writeFileSync(part(dir, 'extra'), '// @ts-check\n// More.\n'),
+    'js/extra.js is not in PAGE_PARTS',
+  ],
+  [
+    'a part without its heading',
+    edit('order', '// @ts-check\n', ''),
+    'js/order.js must start with // @ts-check and a comment saying what it holds',
+  ],
 ];
 
 for (const [name, change, want] of refusals) {
