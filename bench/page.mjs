@@ -472,6 +472,9 @@ const browser = await chromium.launch({
   ],
 });
 const engines = [];
+let many = null;
+let sorts = null;
+let logs = null;
 try {
   if (process.env.PODMAN_BIN) {
     engines.push(
@@ -492,9 +495,9 @@ try {
       }),
     );
   }
-  var many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
-  var sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
-  var logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
+  many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
+  sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
+  logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
 } finally {
   await browser.close();
 }

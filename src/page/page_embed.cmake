@@ -77,7 +77,7 @@ endfunction()
 # (docs/PERFORMANCE.md), and the comment lines were a quarter of it.
 function(page_script_text text out)
   string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
-  string(REGEX REPLACE "(^|\n)import [^\n]*" "" text "${text}")
+  string(REGEX REPLACE "(^|\n)import ({[^}]*} from )?[^\n]*" "" text "${text}")
   string(REGEX REPLACE "(^|\n)export " "\\1" text "${text}")
   # JSDoc blocks: a block alone on its lines goes with them, one inside a
   # line (a cast) goes with the space after it.
@@ -119,10 +119,14 @@ function(page_script out)
     if(NOT text MATCHES "^// @ts-check\n//")
       message(FATAL_ERROR "js/${part}.js must start with // @ts-check and a comment saying what it holds")
     endif()
-    string(REGEX MATCHALL "\nimport [^\n]*" imports "\n${text}")
+    # An import names what it takes from one part; Prettier writes a long one
+    # over several lines, one name to a line.
+    string(REGEX MATCHALL "\nimport ({[^}]*} from )?[^\n]*" imports "\n${text}")
     foreach(line ${imports})
-      if(NOT line MATCHES "^\nimport { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
-        message(FATAL_ERROR "js/${part}.js: an import must be one line: import { a, b } from './part.js';")
+      string(REGEX REPLACE "[ \n]+" " " line "${line}")
+      string(REPLACE ", }" " }" line "${line}")
+      if(NOT line MATCHES "^ import { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
+        message(FATAL_ERROR "js/${part}.js: an import must be: import { a, b } from './part.js';")
       endif()
       if(NOT CMAKE_MATCH_2 IN_LIST listed)
         message(FATAL_ERROR "js/${part}.js imports ${CMAKE_MATCH_2}.js, which PAGE_PARTS does not list before it")
