@@ -309,9 +309,9 @@ namespace {
 
 const char kRefusal[] =
     "Status: 401 Unauthorized\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
-    "X-Content-Type-Options: nosniff\r\n\r\n{\"ok\":false,\"error\":\"invalid node password\"}\n";
+    "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n{\"ok\":false,\"error\":\"invalid node password\"}\n";
 const char kPageHead[] =
-    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
 
 std::string page(bool embedded) {
     std::string p = kPageHead;

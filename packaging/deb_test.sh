@@ -307,20 +307,21 @@ get() {
     curl -s -D "$state/head" -o "$state/body" "$@" "http://127.0.0.1$url" || true
     code=$(head -n 1 "$state/head" | cut -d ' ' -f 2-)
     [ "${code%% *}" = 200 ] || printf 'Status: %s\n' "$code" | tr -d '\r'
-    for name in Content-Type Cache-Control X-Content-Type-Options; do
+    for name in Content-Type Cache-Control X-Content-Type-Options Referrer-Policy; do
         grep -i "^$name:" "$state/head" | tr -d '\r' | sed "s/^$name:/$name:/I"
     done
     echo
     sed -e 's/"pid":[0-9]*,/"pid":PID,/' -e 's/"utc":"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:]*Z"/"utc":UTC/' "$state/body"
 }
 info() {
-    printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\n\n'
+    printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\nReferrer-Policy: no-referrer\n\n'
     printf '{"ok":true,"action":"info","plugin":"hullmon","slug":"docker","version":"%s","runtime":{"available":true,"bin":"/usr/libexec/hullmon/sudo-docker","label":"custom"},"pid":PID,"utc":UTC,"supported":["list","info","logs","control"],"control":{"method":"POST","ops":["start","stop","restart"]}}\n' "$version"
 }
 refused='Status: 401 Unauthorized
 Content-Type: application/json; charset=utf-8
 Cache-Control: no-store
 X-Content-Type-Options: nosniff
+Referrer-Policy: no-referrer
 
 {"ok":false,"error":"invalid node password"}'
 printf 'X-Kelm-Password: %s\n' "$password" >"$state/header"
@@ -360,7 +361,7 @@ EOF
     same "$label: list over the sudo route shows the engine's container" "$listed" '"name":"hmp-ctl"'
     for op in stop start; do
         same "$label: control $op over the sudo route" "$(get '/hullmon?action=control' -H @"$state/header" --data "op=$op&cid=hmp-ctl")" \
-            "$(printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\n\n{"ok":true,"action":"control","op":"%s","cid":"hmp-ctl","exit_code":0,"output":"hmp-ctl\\n","utc":UTC}' "$op")"
+            "$(printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\nReferrer-Policy: no-referrer\n\n{"ok":true,"action":"control","op":"%s","cid":"hmp-ctl","exit_code":0,"output":"hmp-ctl\\n","utc":UTC}' "$op")"
     done
     same "$label: the container runs again" "$(engine_state)" running
     sleep 1

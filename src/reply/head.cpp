@@ -1,9 +1,12 @@
 #include "reply/head.h"
 
 // What every head ends with, whatever its content type.
+// No Referer on any request the page makes or a click on it starts: the
+// page's address may carry the node password.
 #define HULLMON_HEAD_END                  \
     "Cache-Control: no-store\r\n"         \
     "X-Content-Type-Options: nosniff\r\n" \
+    "Referrer-Policy: no-referrer\r\n"    \
     "\r\n"
 
 const char kJsonHead[] = "Content-Type: application/json; charset=utf-8\r\n" HULLMON_HEAD_END;

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-// The CGI response heads. Every reply forbids caching and sniffing, and
-// these two heads are the one place those lines are written.
+// The CGI response heads. Every reply forbids caching, sniffing and the
+// Referer, and these two heads are the one place those lines are written.
 //
-// The head of every JSON reply: content type, no caching, no sniffing,
-// then the empty line. Exactly 107 bytes.
+// The head of every JSON reply: content type, no caching, no sniffing, no
+// referrer, then the empty line. Exactly 137 bytes.
 extern const char kJsonHead[];
 extern const unsigned kJsonHeadLen;
 
@@ -18,5 +18,5 @@ void json_header(FILE *out);
 void json_header_status(FILE *out, const char *status);
 
 // Writes the page's head, no Status line: the same lines with the HTML
-// content type. Exactly 100 bytes.
+// content type. Exactly 130 bytes.
 void html_header(FILE *out);

@@ -132,7 +132,7 @@ after(async () => {
 
 // Opens the form page at `address` in a fresh browser context and returns
 // what the browser sent with the form's POST (its fetch metadata and
-// origin) and hullmon's whole answer: status, the three head lines the
+// origin) and hullmon's whole answer: status, the four head lines the
 // program writes, and the body.
 async function submit(address) {
   const context = await browser.newContext();
@@ -148,7 +148,7 @@ async function submit(address) {
     return {
       sent: { site: sent['sec-fetch-site'], origin: sent.origin, body: res.request().postData() },
       status: `${res.status()} ${res.statusText()}`,
-      head: [got['content-type'], got['cache-control'], got['x-content-type-options']],
+      head: [got['content-type'], got['cache-control'], got['x-content-type-options'], got['referrer-policy']],
       body: await res.text(),
     };
   } finally {
@@ -174,7 +174,7 @@ describe('a self-submitting form on another origin', () => {
         assert.deepEqual(r, {
           sent: { site: o.site, origin, body: `op=${op}&cid=${FORM}` },
           status: '403 Forbidden',
-          head: [JSON_TYPE, 'no-store', 'nosniff'],
+          head: [JSON_TYPE, 'no-store', 'nosniff', 'no-referrer'],
           body: REFUSED,
         });
         assert.deepEqual(engineState(FORM), was, 'neither stopped nor restarted');
@@ -196,7 +196,7 @@ describe('the same form from the dashboard origin', () => {
       assert.deepEqual(r, {
         sent: { site: 'same-origin', origin: site.origin, body: `op=${op}&cid=${FORM}` },
         status: '200 OK',
-        head: [JSON_TYPE, 'no-store', 'nosniff'],
+        head: [JSON_TYPE, 'no-store', 'nosniff', 'no-referrer'],
         body: `{"ok":true,"action":"control","op":"${op}","cid":"${FORM}","exit_code":0,"output":"${FORM}\\n","utc":"${utc}"}\n`,
       });
       assert.equal(engineState(FORM).status, want, `after ${op}`);

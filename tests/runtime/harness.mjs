@@ -18,9 +18,9 @@ import { request as httpRequest } from 'node:http';
 
 // The head of every JSON reply, and of the page.
 export const JSON_HEAD =
-  'Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n';
+  'Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n';
 export const PAGE_HEAD =
-  'Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n';
+  'Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n';
 // The time text of a reply's utc field.
 export const UTC_RE = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/;
 export const SYS_PATH = '/usr/sbin:/usr/bin:/sbin:/bin';
@@ -346,7 +346,7 @@ export function httpClient(base) {
           res.on('end', () => {
             const data = Buffer.concat(chunks);
             let head = res.statusCode === 200 ? '' : `Status: ${res.statusCode} ${res.statusMessage}\r\n`;
-            for (const n of ['Content-Type', 'Cache-Control', 'X-Content-Type-Options']) {
+            for (const n of ['Content-Type', 'Cache-Control', 'X-Content-Type-Options', 'Referrer-Policy']) {
               const v = res.headers[n.toLowerCase()];
               if (v !== undefined) head += n + ': ' + v + '\r\n';
             }

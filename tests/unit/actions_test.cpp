@@ -27,7 +27,7 @@ const std::string kListing =
 const std::string kUsage = "'/usr/bin/docker' stats --no-stream --format '{{.ID}}|{{.CPUPerc}}|{{.MemUsage}}' 2>&1";
 
 const std::string kHead =
-    "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+    "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
 const std::string kConflict = "Status: 409 Conflict\r\n" + kHead;
 const std::string kListStart = kHead +
                                "{\"ok\":true,\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\","

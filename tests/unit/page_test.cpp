@@ -13,9 +13,11 @@ std::string page(bool embedded) {
 }
 
 const char kHead[] =
-    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
 const char kDocumentStart[] = "<!DOCTYPE html>\n<html lang='en'><head><meta charset='utf-8'><meta name='viewport' "
-                              "content='width=device-width,initial-scale=1'><title>docker</title>";
+                              "content='width=device-width,initial-scale=1'><title>docker</title>"
+                              // An icon of its own: no request for /favicon.ico.
+                              "<link rel='icon' href='data:,'>";
 const char kBackLink[] =
     "<nav class='top'><a href='/' style='color:var(--accent);text-decoration:none;font-weight:600'>&#8592; Back to "
     "Kelm</a></nav>";

@@ -64,7 +64,7 @@ TEST(JsonStr, EveryControlByteUsesItsForm) {
 TEST(Head, JsonHeadAndStatusLine) {
     const std::string head =
         "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: "
-        "nosniff\r\n\r\n";
+        "nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
     EXPECT_EQ(written_by(json_header), head);
     EXPECT_EQ(written_by([](FILE *out) { json_header_status(out, "503 Service Unavailable"); }),
               "Status: 503 Service Unavailable\r\n" + head);
@@ -75,7 +75,7 @@ TEST(Head, JsonHeadAndStatusLine) {
 TEST(ReplyWriters, OpeningsAndRefusals) {
     const std::string head =
         "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: "
-        "nosniff\r\n\r\n";
+        "nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
     const std::string conflict = "Status: 409 Conflict\r\n" + head;
     const struct {
         const char *what;
