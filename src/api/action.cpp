@@ -7,7 +7,7 @@
 #include "api/info.h"
 #include "api/list.h"
 #include "api/logs.h"
-#include "reply/json_str.h"
+#include "reply/reply.h"
 
 const action_entry kActions[] = {
     {"list", action_list},
@@ -18,12 +18,9 @@ const action_entry kActions[] = {
 const int kActionCount = sizeof kActions / sizeof kActions[0];
 
 void reply_supported_actions(FILE *out) {
-    std::putc('[', out);
-    for (int i = 0; i < kActionCount; ++i) {
-        if (i) std::putc(',', out);
-        json_str(out, kActions[i].name);
-    }
-    std::putc(']', out);
+    json_scope names = reply_array(out, "supported");
+    for (const action_entry &a : kActions) reply_element(names, a.name);
+    reply_array_end(names);
 }
 
 action_handler find_action(const char *name) {

@@ -43,7 +43,8 @@ struct action_entry {
 extern const action_entry kActions[];
 extern const int kActionCount;
 
-// Writes the "supported" array of action names: ["list","info",...].
+// Writes the reply's member ,"supported":["list","info",...]: the action
+// names in table order.
 void reply_supported_actions(FILE *out);
 
 // The handler for `name` (compared exactly), the listing for the empty

@@ -5,7 +5,6 @@
 
 #include "api/cid.h"
 #include "cgi/origin.h"
-#include "reply/json_str.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 
@@ -23,13 +22,10 @@ bool known_op(const char *op) {
 
 }  // namespace
 
-void reply_control_ops(FILE *out) {
-    std::putc('[', out);
-    for (size_t i = 0; i < sizeof kOps / sizeof kOps[0]; ++i) {
-        if (i) std::putc(',', out);
-        json_str(out, kOps[i]);
-    }
-    std::putc(']', out);
+void reply_control_ops(json_scope &in, const char *key) {
+    json_scope ops = reply_array(in, key);
+    for (const char *op : kOps) reply_element(ops, op);
+    reply_array_end(ops);
 }
 
 void action_control(const action_call &call) {
@@ -56,8 +52,8 @@ void action_control(const action_call &call) {
     }
     if (!known_op(op)) {
         reply_error(out, "400 Bad Request", "invalid_op");
-        reply_key(out, "supported");
-        reply_control_ops(out);
+        json_scope reply = reply_scope(out);
+        reply_control_ops(reply, "supported");
         reply_end(out);
         return;
     }
@@ -76,13 +72,11 @@ void action_control(const action_call &call) {
     utc_now(utc);
 
     reply_for_exit(out, result.status);
-    std::fputs(",\"action\":\"control\",\"op\":", out);
-    json_str(out, op);
-    std::fputs(",\"cid\":", out);
-    json_str(out, cid);
-    std::fprintf(out, ",\"exit_code\":%d,\"output\":", result.status);
-    json_str(out, result.text.get());
-    std::fputs(",\"utc\":", out);
-    json_str(out, utc);
+    reply_member(out, "action", "control");
+    reply_member(out, "op", op);
+    reply_member(out, "cid", cid);
+    reply_int(out, "exit_code", result.status);
+    reply_member(out, "output", result.text.get());
+    reply_member(out, "utc", utc);
     reply_end(out);
 }

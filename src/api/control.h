@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "api/action.h"
+#include "reply/reply.h"
 
 // The control action. Checks, in this order, each with its own refusal:
 // POST only (405); a request made by a page of another origin (403, see
@@ -11,6 +12,6 @@
 // the control reply (409 when the command fails or the deadline ends it).
 void action_control(const action_call &call);
 
-// Writes the array of operations the control action accepts:
-// ["start","stop","restart"].
-void reply_control_ops(FILE *out);
+// Writes the member ,"<key>":["start","stop","restart"] (the operations the
+// control action accepts) into `in`, its comma only when due.
+void reply_control_ops(json_scope &in, const char *key);

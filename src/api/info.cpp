@@ -6,26 +6,24 @@
 
 #include "api/control.h"
 #include "api/runtime_block.h"
-#include "reply/json_str.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
-#include "reply/version.h"
 
 void action_info(const action_call &call) {
     FILE *const out = call.out;
     char utc[kUtcTextSize];
     utc_now(utc);
     reply_ok(out);
-    std::fputs(",\"action\":\"info\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
-               out);
+    reply_member(out, "action", "info");
+    reply_plugin_identity(out);
+    reply_comma(out);
     emit_runtime_block(out, call.rt);
-    std::fprintf(out, ",\"pid\":%ld", static_cast<long>(getpid()));
-    std::fputs(",\"utc\":", out);
-    json_str(out, utc);
-    reply_key(out, "supported");
+    reply_int(out, "pid", getpid());
+    reply_member(out, "utc", utc);
     reply_supported_actions(out);
-    std::fputs(",\"control\":{\"method\":\"POST\",\"ops\":", out);
-    reply_control_ops(out);
-    std::putc('}', out);
+    json_scope control = reply_object(out, "control");
+    reply_member(control, "method", "POST");
+    reply_control_ops(control, "ops");
+    reply_object_end(control);
     reply_end(out);
 }

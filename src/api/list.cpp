@@ -5,10 +5,8 @@
 
 #include "api/container_table.h"
 #include "api/runtime_block.h"
-#include "reply/json_str.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
-#include "reply/version.h"
 
 namespace {
 
@@ -16,22 +14,19 @@ const char kListingFormat[] =
     "'%s' ps -a --format '{{.ID}}|{{.Names}}|{{.Image}}|{{.State}}|{{.Status}}|{{.Ports}}' 2>&1";
 const char kUsageFormat[] = "'%s' stats --no-stream --format '{{.ID}}|{{.CPUPerc}}|{{.MemUsage}}' 2>&1";
 
-// One container's members in reply order; "short" repeats the whole id
-// (the page cuts it for display).
-void write_row(FILE *out, const container_entry &row) {
+// One container as an element of the "containers" array, its members in
+// reply order; "short" repeats the whole id (the page cuts it for display).
+void write_row(json_scope &containers, const container_entry &row) {
     const struct {
         const char *key;
         const char *value;
     } members[] = {
-        {"{\"id\":", row.id},       {",\"short\":", row.id},    {",\"name\":", row.name},
-        {",\"image\":", row.image}, {",\"state\":", row.state}, {",\"status\":", row.status},
-        {",\"ports\":", row.ports}, {",\"cpu\":", row.cpu},     {",\"mem\":", row.mem},
+        {"id", row.id},         {"short", row.id},    {"name", row.name}, {"image", row.image}, {"state", row.state},
+        {"status", row.status}, {"ports", row.ports}, {"cpu", row.cpu},   {"mem", row.mem},
     };
-    for (const auto &m : members) {
-        std::fputs(m.key, out);
-        json_str(out, m.value);
-    }
-    std::putc('}', out);
+    json_scope object = reply_element_object(containers);
+    for (const auto &m : members) reply_member(object, m.key, m.value);
+    reply_object_end(object);
 }
 
 }  // namespace
@@ -73,33 +68,34 @@ void action_list(const action_call &call) {
     utc_now(utc);
 
     reply_ok(out);
-    std::fputs(",\"action\":\"list\",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\",",
-               out);
+    reply_member(out, "action", "list");
+    reply_plugin_identity(out);
+    reply_comma(out);
     emit_runtime_block(out, rt);
     if (!rt.available) {
-        std::fputs(",\"message\":\"Neither docker nor podman was found on this node. Install a container runtime, "
-                   "or set DOCKER_BIN to an explicit binary path.\"",
-                   out);
+        reply_no_runtime_message(out);
     } else if (listing.status != 0 || !rows_held) {
         // A listing that could not be run or held counts as a daemon that
         // did not answer: there is no data to vouch for.
-        std::fputs(",\"daemon_available\":false,\"error\":", out);
-        json_str(out, rows_held ? listing.text.get() : nullptr);
+        reply_bool(out, "daemon_available", false);
+        reply_member(out, "error", rows_held ? listing.text.get() : nullptr);
     } else {
-        std::fputs(",\"daemon_available\":true", out);
+        reply_bool(out, "daemon_available", true);
     }
-    std::fputs(",\"utc\":", out);
-    json_str(out, utc);
-    std::fprintf(out,
-                 ",\"count\":%d,\"summary\":{\"total\":%d,\"running\":%d,\"exited\":%d,\"paused\":%d,\"other\":%d}",
-                 sum.total, sum.total, sum.running, sum.exited, sum.paused, sum.other);
-    std::fputs(",\"containers\":[", out);
-    bool first = true;
-    for (const container_entry &row : table) {
-        if (!first) std::putc(',', out);
-        first = false;
-        write_row(out, row);
-    }
-    std::putc(']', out);
+    reply_member(out, "utc", utc);
+    reply_int(out, "count", sum.total);
+    json_scope summary = reply_object(out, "summary");
+    const struct {
+        const char *key;
+        int count;
+    } counts[] = {
+        {"total", sum.total},   {"running", sum.running}, {"exited", sum.exited},
+        {"paused", sum.paused}, {"other", sum.other},
+    };
+    for (const auto &c : counts) reply_int(summary, c.key, c.count);
+    reply_object_end(summary);
+    json_scope containers = reply_array(out, "containers");
+    for (const container_entry &row : table) write_row(containers, row);
+    reply_array_end(containers);
     reply_end(out);
 }

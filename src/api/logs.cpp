@@ -5,7 +5,6 @@
 
 #include "api/cid.h"
 #include "api/fields.h"
-#include "reply/json_str.h"
 #include "reply/reply.h"
 
 void next_log_element(const char **pos, char *line) { next_line(pos, line, kLogLineMax); }
@@ -34,20 +33,19 @@ void action_logs(const action_call &call) {
     const char *text = result.text.get();
 
     reply_for_exit(out, status);
-    std::fputs(",\"action\":\"logs\",\"cid\":", out);
-    json_str(out, cid);
-    std::fprintf(out, ",\"tail\":%d,\"exit_code\":%d,\"lines\":[", kLogTail, status);
+    reply_member(out, "action", "logs");
+    reply_member(out, "cid", cid);
+    reply_int(out, "tail", kLogTail);
+    reply_int(out, "exit_code", status);
+    json_scope lines = reply_array(out, "lines");
     if (text) {
         char line[kLogLineMax + 1];
-        bool first = true;
         for (const char *pos = text; *pos;) {
             next_log_element(&pos, line);
-            if (!first) std::putc(',', out);
-            first = false;
-            json_str(out, line);
+            reply_element(lines, line);
         }
     }
-    std::fputs("],\"text\":", out);
-    json_str(out, text);
+    reply_array_end(lines);
+    reply_member(out, "text", text);
     reply_end(out);
 }

@@ -12,7 +12,6 @@ namespace {
 void reply_unknown_action(FILE *out, const char *action) {
     reply_error(out, "400 Bad Request", "unknown_action");
     reply_member(out, "action", action);
-    reply_key(out, "supported");
     reply_supported_actions(out);
     reply_end(out);
 }

@@ -1,16 +1,13 @@
 #include "api/runtime_block.h"
 
-#include "reply/json_str.h"
+#include "reply/reply.h"
 
 void emit_runtime_block(FILE *out, const runtime_selection &rt) {
-    std::fputs("\"runtime\":{\"available\":", out);
-    if (rt.available) {
-        std::fputs("true,\"bin\":", out);
-        json_str(out, rt.bin);
-        std::fputs(",\"label\":", out);
-        json_str(out, rt.label);
-    } else {
-        std::fputs("false,\"bin\":\"\",\"label\":\"\"", out);
-    }
-    std::fputs("}", out);
+    // No comma before the key: the caller writes it (reply_comma).
+    json_scope at{out, false};
+    json_scope block = reply_object(at, "runtime");
+    reply_bool(block, "available", rt.available);
+    reply_member(block, "bin", rt.available ? rt.bin : "");
+    reply_member(block, "label", rt.available ? rt.label : "");
+    reply_object_end(block);
 }

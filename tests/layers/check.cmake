@@ -1,6 +1,8 @@
 # The one-way rule of src/: each folder includes only the folders it may
 # use, every include is written from src/ ("cgi/query.h"), and none climbs
-# with "../". Prints every include that breaks the rule and fails.
+# with "../". And replies are written in one vocabulary: json_str, with
+# which a key could be escaped by hand, is seen only inside reply/. Prints
+# every include that breaks a rule and fails.
 #
 # usage: cmake -DSRC=<src folder> -P tests/layers/check.cmake
 #
@@ -18,6 +20,8 @@ set(may_use_cgi reply proc)
 set(may_use_reply)
 set(may_use_proc)
 set(folders top api page cgi reply proc)
+# Headers only their own folder may include.
+set(private_reply/json_str.h reply)
 
 # The folder a path from src/ lies in: its first part, or top.
 function(folder_of path out)
@@ -49,6 +53,11 @@ foreach(source ${sources})
       continue()
     endif()
     folder_of(${target} to)
+    if(DEFINED private_${target} AND NOT from STREQUAL private_${target})
+      message("src/${source}: includes \"${target}\", which only ${private_${target}}/ may use; write replies with reply/reply.h")
+      math(EXPR broken "${broken} + 1")
+      continue()
+    endif()
     if(to STREQUAL from AND NOT from STREQUAL "top")
       continue()
     endif()

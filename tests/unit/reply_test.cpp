@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -11,6 +12,7 @@
 #include "reply/json_str.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
+#include "reply/version.h"
 #include "utc_text.h"
 
 namespace {
@@ -91,8 +93,7 @@ TEST(ReplyWriters, OpeningsAndRefusals) {
          [](FILE *out) {
              reply_error(out, "400 Bad Request", "invalid_cid");
              reply_member(out, "cid", "a\"b");
-             reply_key(out, "n");
-             std::fputs("1", out);
+             reply_int(out, "n", 1);
              reply_end(out);
          },
          "Status: 400 Bad Request\r\n" + head +
@@ -107,6 +108,66 @@ TEST(ReplyWriters, OpeningsAndRefusals) {
              "\"message\":\"Neither docker nor podman was found on this node\"}\n"},
     };
     for (const auto &c : cases) EXPECT_EQ(written_by(c.write), c.want) << c.what;
+}
+
+// Every member and element writer, nested, in one whole body: the commas
+// come before every member and element but the first of each object and
+// array, at every depth, and after an empty one too.
+TEST(ReplyWriters, MembersObjectsAndArraysNest) {
+    const std::string body = written_by([](FILE *out) {
+        std::fputs("{\"ok\":true", out);
+        reply_member(out, "s", "a\nb");
+        reply_member(out, "null", nullptr);
+        reply_int(out, "zero", 0);
+        reply_int(out, "min", LLONG_MIN);
+        reply_int(out, "max", LLONG_MAX);
+        reply_bool(out, "yes", true);
+        reply_bool(out, "no", false);
+        json_scope empty_object = reply_object(out, "eo");
+        reply_object_end(empty_object);
+        json_scope empty_array = reply_array(out, "ea");
+        reply_array_end(empty_array);
+        json_scope o = reply_object(out, "o");
+        reply_int(o, "n", -7);
+        json_scope inner = reply_object(o, "in");
+        reply_bool(inner, "b", true);
+        json_scope deep = reply_array(inner, "deep");
+        reply_element(deep, "x");
+        reply_array_end(deep);
+        reply_object_end(inner);
+        reply_member(o, "k\"", "v");
+        reply_object_end(o);
+        json_scope a = reply_array(out, "a");
+        reply_element(a, "one");
+        json_scope e = reply_element_object(a);
+        reply_member(e, "id", "c1");
+        json_scope nested = reply_array(e, "ports");
+        reply_array_end(nested);
+        reply_object_end(e);
+        json_scope e2 = reply_element_object(a);
+        reply_object_end(e2);
+        reply_element(a, nullptr);
+        reply_array_end(a);
+        json_scope own = reply_scope(out);
+        reply_member(own, "after", "z");
+        reply_comma(out);
+        std::fputs("\"raw\":1", out);
+        reply_end(out);
+    });
+    EXPECT_EQ(body, "{\"ok\":true,\"s\":\"a\\nb\",\"null\":\"\",\"zero\":0,\"min\":-9223372036854775808,"
+                    "\"max\":9223372036854775807,\"yes\":true,\"no\":false,\"eo\":{},\"ea\":[],"
+                    "\"o\":{\"n\":-7,\"in\":{\"b\":true,\"deep\":[\"x\"]},\"k\\\"\":\"v\"},"
+                    "\"a\":[\"one\",{\"id\":\"c1\",\"ports\":[]},{},\"\"],\"after\":\"z\",\"raw\":1}\n");
+}
+
+// The members every reply that describes the plugin, or answers without a
+// runtime, shares: written in one place each.
+TEST(ReplyWriters, SharedMembers) {
+    EXPECT_EQ(written_by(reply_plugin_identity),
+              ",\"plugin\":\"hullmon\",\"slug\":\"docker\",\"version\":\"" HULLMON_VERSION "\"");
+    EXPECT_EQ(written_by(reply_no_runtime_message),
+              ",\"message\":\"Neither docker nor podman was found on this node. Install a container runtime, or set "
+              "DOCKER_BIN to an explicit binary path.\"");
 }
 
 TEST(RuntimeBlock, AvailableAndMissing) {

@@ -1,0 +1,2 @@
+// An action that escapes its own keys: the layering test must refuse it.
+#include "reply/json_str.h"
