@@ -1,28 +1,32 @@
 #!/bin/sh
-# The package test as on a machine that never had a web server: purges
+# Tests from the state of a machine that never had a web server: purges
 # Apache, nginx and lighttpd with their modules and configurations,
 # removes what they leave behind (Apache's record of enabled modules in
-# /var/lib/apache2, their folders in /etc), lets tests/runtime/setup.sh
-# install the three anew, as `make test` does on a new machine, then builds
-# and runs deb/package. With --all, the whole of `make test` instead.
+# /var/lib/apache2, their folders in /etc), then runs COMMAND, which
+# installs them anew as on a new machine (`make test` and .ci/run do, in
+# their setup). Without a command: tests/runtime/setup.sh installs them,
+# then deb/package is built and run alone.
 #
 # It throws the servers' configuration away: for a test machine only. Run
 # it as root, with no other test using the servers meanwhile. The servers
-# stay installed afterwards, as new.
+# stay installed afterwards, as new, once the command has installed them.
 #
-# usage: scripts/test-new-machine.sh [--all]
-# BUILD: the build folder (build-test, as `make test`'s).
+# usage: scripts/test-new-machine.sh [COMMAND [ARGS]]
+#        (e.g. scripts/test-new-machine.sh make test)
+# BUILD: the build folder of deb/package alone (build-test, as make test's).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build-test}
-case ${1:-} in
-'' | --all) ;;
-*) echo "usage: $0 [--all]" >&2; exit 2 ;;
-esac
 if [ "$(id -u)" -ne 0 ]; then
     echo "test-new-machine: run it as root: it purges this machine's web servers" >&2
     exit 1
 fi
+for pidfile in /run/apache2/apache2.pid /run/nginx.pid /run/lighttpd.pid; do
+    if [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+        echo "test-new-machine: the server of $pidfile runs: this machine's servers are in use" >&2
+        exit 1
+    fi
+done
 
 say() { printf 'test-new-machine: %s\n' "$*"; }
 
@@ -45,12 +49,16 @@ for left in /var/lib/apache2 /etc/apache2 /etc/nginx /etc/lighttpd; do
 done
 
 start=$(date +%s)
-if [ "${1:-}" = --all ]; then
-    ./scripts/test.sh
+status=0
+if [ $# -gt 0 ]; then
+    "$@" || status=$?
 else
-    ./tests/runtime/setup.sh
-    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHULLMON_WERROR="${HULLMON_WERROR:-OFF}" >/dev/null
-    cmake --build "$BUILD" -j2 >/dev/null
-    ctest --test-dir "$BUILD" -R '^deb/package$' --output-on-failure
+    {
+        ./tests/runtime/setup.sh &&
+            cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHULLMON_WERROR="${HULLMON_WERROR:-OFF}" >/dev/null &&
+            cmake --build "$BUILD" -j2 >/dev/null &&
+            ctest --test-dir "$BUILD" -R '^deb/package$' --output-on-failure
+    } || status=$?
 fi
-say "passed in $(($(date +%s) - start)) s, from servers that were never configured"
+say "from servers that were never configured: $(if [ $status -eq 0 ]; then echo passed; else echo "failed ($status)"; fi) in $(($(date +%s) - start)) s"
+exit $status

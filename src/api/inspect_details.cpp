@@ -294,7 +294,7 @@ bool utc_time_text(const std::string &time, std::string *out) {
         out->clear();
         return true;
     }
-    long long minutes = days_from_civil(year, month, day) * 1440 + hour * 60 + minute - offset;
+    long long minutes = days_from_civil(year, month, day) * 1440 + hour * 60LL + minute - offset;
     const long long days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
     const long long in_day = minutes - days * 1440;
     long long y = 0;

@@ -11,7 +11,16 @@ import { logThousands } from './log_merge.js';
 /** @typedef {import('./replies.js').InspectDetails} InspectDetails */
 
 // Signals an exit code above 128 is most often made of.
-const WHY_SIGNALS = Object.freeze({ 1: 'SIGHUP', 2: 'SIGINT', 3: 'SIGQUIT', 6: 'SIGABRT', 9: 'SIGKILL', 11: 'SIGSEGV', 13: 'SIGPIPE', 15: 'SIGTERM' });
+const WHY_SIGNALS = Object.freeze({
+  1: 'SIGHUP',
+  2: 'SIGINT',
+  3: 'SIGQUIT',
+  6: 'SIGABRT',
+  9: 'SIGKILL',
+  11: 'SIGSEGV',
+  13: 'SIGPIPE',
+  15: 'SIGTERM',
+});
 // A restarted container that has run for less than this is still in its
 // loop of restarts.
 export const WHY_LOOP_MS = 60000;
@@ -126,7 +135,15 @@ export function detailWhy(d, now) {
   const running = status === 'running' || status === 'paused';
   if (status === 'restarting') {
     const ago = whyAgo(st.finished_at, now);
-    return 'Restarting: ' + restarts(d) + '; it last exited with code ' + st.exit_code + exitCause(d) + (ago ? ', ' + ago : '') + '.';
+    return (
+      'Restarting: ' +
+      restarts(d) +
+      '; it last exited with code ' +
+      st.exit_code +
+      exitCause(d) +
+      (ago ? ', ' + ago : '') +
+      '.'
+    );
   }
   if (running && h.status === 'unhealthy') {
     const last = h.log.length ? h.log[h.log.length - 1] : null;
@@ -150,7 +167,9 @@ export function detailWhy(d, now) {
     const lead = status === 'paused' ? 'Paused after running for ' : 'Running for ';
     const loop = looping ? ' after ' + restarts(d) : '';
     const health = healthPhrase(d);
-    return (since ? lead + since : status === 'paused' ? 'Paused' : 'Running') + loop + (health ? '; ' + health : '') + '.';
+    return (
+      (since ? lead + since : status === 'paused' ? 'Paused' : 'Running') + loop + (health ? '; ' + health : '') + '.'
+    );
   }
   if (status === 'exited' || status === 'stopped' || status === 'dead') {
     const ago = whyAgo(st.finished_at, now);
