@@ -165,8 +165,16 @@ export function refresh() {
   timer = setTimeout(full, LIST_HEAD_START);
   askList(false, my, full);
 }
+// What else follows the live view: an open details card. It comes after
+// the list; start-up sets it.
+export const listFollowers = {
+  /** @type {() => void} */
+  live: function () {},
+};
 function liveList() {
-  askList(true, ++list.sent);
+  askList(true, ++list.sent, () => {
+    listFollowers.live();
+  });
 }
 
 /** @param {boolean} on */

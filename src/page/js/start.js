@@ -4,7 +4,7 @@
 import { stored, store, storageReadable, theme, $ } from './helpers.js';
 import { rowActions, render, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { live, liveTimer, refresh, setLive, act } from './list.js';
+import { live, liveTimer, refresh, setLive, act, listFollowers } from './list.js';
 import {
   logView,
   logWatchBlocks,
@@ -17,12 +17,15 @@ import {
   logDownloadNow,
 } from './log_view.js';
 import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
+import { fetchDetails, openDetails, closeDetails, detailLive } from './detail_card.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
 
 rowActions.op = act;
 rowActions.logs = openLogs;
+rowActions.details = openDetails;
+listFollowers.live = detailLive;
 watchTableEnd();
 headersStart();
 $('themeBtn').addEventListener('click', () => {
@@ -36,6 +39,13 @@ $('q').addEventListener('keydown', (e) => {
 });
 $('state').addEventListener('change', render);
 $('logClose').addEventListener('click', closeLogs);
+$('detailClose').addEventListener('click', closeDetails);
+$('detailReload').addEventListener('click', () => {
+  fetchDetails('reload');
+});
+$('detailCard').addEventListener('keydown', (e) => {
+  if (e.key === 'Escape') closeDetails();
+});
 $('logReload').addEventListener('click', () => {
   if (logs.cid) fetchLogs(logs.cid, 'reload');
 });

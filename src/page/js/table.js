@@ -61,13 +61,16 @@ export const table = {
   attn: 0,
 };
 
-// What a row's buttons do: an operation, and opening the logs. The control
-// and the log card come after the table; start-up sets these.
+// What a row's buttons do: an operation, opening the logs, opening the
+// details. The control and the cards come after the table; start-up sets
+// these.
 export const rowActions = {
   /** @type {(c: Container, op: string) => void} */
   op: function () {},
   /** @type {(c: Container) => void} */
   logs: function () {},
+  /** @type {(c: Container) => void} */
+  details: function () {},
 };
 
 /** @param {Container} c */
@@ -120,6 +123,12 @@ function logsButton(r) {
     rowActions.logs(c);
   });
 }
+/** @param {Row} r */
+function detailsButton(r) {
+  return rowButton(r, 'details', 'sm ghost', (c) => {
+    rowActions.details(c);
+  });
+}
 /** @type {Readonly<Record<string, string>>} */
 const ROW_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
 
@@ -147,6 +156,7 @@ function fillRow(r, tr) {
     acts.appendChild(opButton(r, op, ROW_OP_CLASS[op]));
   });
   acts.appendChild(logsButton(r));
+  acts.appendChild(detailsButton(r));
   const ac = el('td');
   ac.appendChild(acts);
   tr.appendChild(ac);
