@@ -113,7 +113,10 @@ describe('the details card', () => {
     const p = await open({ 'inspect.out': `[]\nError: No such container: ${ID}\n`, 'inspect.exit': '1' });
     const { page } = p;
     await openCard(page);
-    assert.equal(await page.$eval('#detailWhy', (e) => e.textContent), `The engine could not say: []\nError: No such container: ${ID}`);
+    assert.equal(
+      await page.$eval('#detailWhy', (e) => e.textContent),
+      `The engine could not say: []\nError: No such container: ${ID}`,
+    );
     assert.equal(await page.evaluate(() => document.activeElement.id), 'detailTitle');
     await page.getByRole('button', { name: 'Close details' }).click();
     assert.equal(await page.$eval('#detailCard', (c) => c.classList.contains('hide')), true);
