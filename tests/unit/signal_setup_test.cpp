@@ -67,10 +67,10 @@ namespace {
 
 // What went wrong in the child, one bit each; 0 when the run did its work.
 enum : int {
-    kNotFailed = 1,       // the chosen call was never made
-    kQuickCommand = 2,    // a command that exits at once was not seen to
-    kPipe = 4,            // a write to a closed pipe did not fail with EPIPE
-    kHangUp = 8,          // SIGTERM was not met as the set-up promises
+    kNotFailed = 1,     // the chosen call was never made
+    kQuickCommand = 2,  // a command that exits at once was not seen to
+    kPipe = 4,          // a write to a closed pipe did not fail with EPIPE
+    kHangUp = 8,        // SIGTERM was not met as the set-up promises
 };
 
 int run_child(const char *fail, int sig) {
@@ -127,8 +127,8 @@ TEST(SignalSetup, EveryFailureStillAnswers) {
         const char *fail;
         int sig;
     } cases[] = {
-        {nullptr, 0},           {"sigprocmask", 0},     {"sigaction", SIGPIPE}, {"sigaction", SIGTERM},
-        {"sigaction", SIGHUP},  {"sigaction", SIGCHLD}, {"prctl", 0},
+        {nullptr, 0},          {"sigprocmask", 0},     {"sigaction", SIGPIPE}, {"sigaction", SIGTERM},
+        {"sigaction", SIGHUP}, {"sigaction", SIGCHLD}, {"prctl", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.fail ? c.fail : "none") + " " + (c.sig ? strsignal(c.sig) : ""));
