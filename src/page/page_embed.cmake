@@ -11,9 +11,12 @@
 #     template, less one trailing line feed (the editor's final newline);
 #   - @@script@@ stands for the page's script: its parts (js/, listed in
 #     PAGE_PARTS below) joined into one function scope;
-#   - @@back_link@@ splits the document: the bytes before it, the bytes of
-#     back_link.html, and the bytes after it become three blobs, so the page
-#     writer can leave the back link out of the embedded page.
+#   - @@standalone@@ ... @@end@@ holds bytes that only the standalone page
+#     carries (the back link to the host's root page), @@embedded@@ ...
+#     @@end@@ bytes that only the embedded page carries (its mark on the
+#     document element, which the style sheet reads). The document becomes
+#     a list of pieces, each with the pages that carry it, so that the page
+#     writer decides once what an embedded page is.
 # The page is 7-bit ASCII; any other byte fails the build.
 # With -DSCRIPT_OUT=<file> it also writes the joined script there (for the
 # checks of the joined whole, scripts/lint.sh).
@@ -70,12 +73,35 @@ function(page_file_hex name out)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
-# The joined script, as text: "(function(){'use strict';" and each part
-# without what only the checkers read (its @ts-check line, its imports, the
-# export keywords, JSDoc blocks) and without the lines that hold only a
-# comment, which only a reader of the sources needs (ESLint directives
-# aside), then "})();". The page must stay below 64 kB
+# A script as the page carries it: without what only the checkers read (its
+# @ts-check line, its imports, the export keywords, JSDoc blocks) and
+# without the lines that hold only a comment, which only a reader of the
+# sources needs (ESLint directives aside). The page must stay below 64 kB
 # (docs/PERFORMANCE.md), and the comment lines were a quarter of it.
+function(page_script_text text out)
+  string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
+  string(REGEX REPLACE "(^|\n)import ({[^}]*} from )?[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "(^|\n)export " "\\1" text "${text}")
+  # JSDoc blocks: a block alone on its lines goes with them, one inside a
+  # line (a cast) goes with the space after it.
+  set(before "")
+  while(NOT before STREQUAL text)
+    set(before "${text}")
+    string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
+  endwhile()
+  string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
+  # A comment line goes, but an ESLint directive stays: make lint checks
+  # the joined script too.
+  string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
+  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
+  string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
+  string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
+  string(REGEX REPLACE "^\n+" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The joined script, as text: "(function(){'use strict';" and each part as
+# page_script_text makes it, then "})();".
 function(page_script out)
   set(script "(function(){\n'use strict';\n")
   set(listed "")
@@ -96,33 +122,20 @@ function(page_script out)
     if(NOT text MATCHES "^// @ts-check\n//")
       message(FATAL_ERROR "js/${part}.js must start with // @ts-check and a comment saying what it holds")
     endif()
-    string(REGEX MATCHALL "\nimport [^\n]*" imports "\n${text}")
+    # An import names what it takes from one part; Prettier writes a long one
+    # over several lines, one name to a line.
+    string(REGEX MATCHALL "\nimport ({[^}]*} from )?[^\n]*" imports "\n${text}")
     foreach(line ${imports})
-      if(NOT line MATCHES "^\nimport { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
-        message(FATAL_ERROR "js/${part}.js: an import must be one line: import { a, b } from './part.js';")
+      string(REGEX REPLACE "[ \n]+" " " line "${line}")
+      string(REPLACE ", }" " }" line "${line}")
+      if(NOT line MATCHES "^ import { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
+        message(FATAL_ERROR "js/${part}.js: an import must be: import { a, b } from './part.js';")
       endif()
       if(NOT CMAKE_MATCH_2 IN_LIST listed)
         message(FATAL_ERROR "js/${part}.js imports ${CMAKE_MATCH_2}.js, which PAGE_PARTS does not list before it")
       endif()
     endforeach()
-    string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
-    string(REGEX REPLACE "(^|\n)import [^\n]*" "" text "${text}")
-    string(REGEX REPLACE "(^|\n)export " "\\1" text "${text}")
-    # JSDoc blocks: a block alone on its lines goes with them, one inside a
-    # line (a cast) goes with the space after it.
-    set(before "")
-    while(NOT before STREQUAL text)
-      set(before "${text}")
-      string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
-    endwhile()
-    string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
-    # A comment line goes, but an ESLint directive stays: make lint checks
-    # the joined script too.
-    string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
-    string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
-    string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
-    string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
-    string(REGEX REPLACE "^\n+" "" text "${text}")
+    page_script_text("${text}" text)
     # Two top-level functions of one name would not fail: the later would
     # silently replace the earlier.
     string(REGEX MATCHALL "\nfunction [A-Za-z0-9_$]+" named "\n${text}")
@@ -148,20 +161,23 @@ endif()
 file(READ "${PAGE_DIR}/page.html" tpl)
 string(REGEX REPLACE "\n[ \t]*" "" tpl "${tpl}")
 
-set(blob_index 0)
-set(blob0 "")
-set(blob1 "")
-set(blob2 "")
+# The document as pieces: each one's bytes (hex) and the pages that carry
+# it: "both", or, between @@standalone@@ or @@embedded@@ and @@end@@,
+# "standalone" or "embedded".
+set(pieces 0)
+set(piece0 "")
+set(for0 "both")
+set(current "both")
 while(NOT tpl STREQUAL "")
   string(FIND "${tpl}" "@@" open)
   if(open EQUAL -1)
     string(HEX "${tpl}" hex)
-    string(APPEND blob${blob_index} "${hex}")
+    string(APPEND piece${pieces} "${hex}")
     break()
   endif()
   string(SUBSTRING "${tpl}" 0 ${open} literal)
   string(HEX "${literal}" hex)
-  string(APPEND blob${blob_index} "${hex}")
+  string(APPEND piece${pieces} "${hex}")
   math(EXPR name_start "${open} + 2")
   string(SUBSTRING "${tpl}" ${name_start} -1 tpl)
   string(FIND "${tpl}" "@@" close)
@@ -172,49 +188,72 @@ while(NOT tpl STREQUAL "")
   math(EXPR rest "${close} + 2")
   string(SUBSTRING "${tpl}" ${rest} -1 tpl)
   if(name STREQUAL "LF")
-    string(APPEND blob${blob_index} "0a")
+    string(APPEND piece${pieces} "0a")
   elseif(name STREQUAL "script")
     string(HEX "${PAGE_SCRIPT}" hex)
-    string(APPEND blob${blob_index} "${hex}")
+    string(APPEND piece${pieces} "${hex}")
   elseif(name STREQUAL "VERSION")
     string(HEX "${VERSION}" hex)
-    string(APPEND blob${blob_index} "${hex}")
-  elseif(name STREQUAL "back_link")
-    if(NOT blob_index EQUAL 0)
-      message(FATAL_ERROR "page.html: @@back_link@@ may appear only once")
+    string(APPEND piece${pieces} "${hex}")
+  elseif(name STREQUAL "standalone" OR name STREQUAL "embedded" OR name STREQUAL "end")
+    if(name STREQUAL "end" AND current STREQUAL "both")
+      message(FATAL_ERROR "page.html: @@end@@ without @@standalone@@ or @@embedded@@")
+    elseif(NOT name STREQUAL "end" AND NOT current STREQUAL "both")
+      message(FATAL_ERROR "page.html: @@${name}@@ inside @@${current}@@")
     endif()
-    page_file_hex("back_link.html" blob1)
-    set(blob_index 2)
+    if(name STREQUAL "end")
+      set(current "both")
+    else()
+      set(current "${name}")
+    endif()
+    if(NOT piece${pieces} STREQUAL "")
+      math(EXPR pieces "${pieces} + 1")
+    endif()
+    set(piece${pieces} "")
+    set(for${pieces} "${current}")
+  elseif(name MATCHES "^[A-Za-z0-9_]+\\.js$")
+    # The head's scripts are checked like the parts, and carried like them.
+    file(READ "${PAGE_DIR}/${name}" text)
+    if(NOT text MATCHES "^// @ts-check\n//")
+      message(FATAL_ERROR "${name} must start with // @ts-check and a comment saying what it holds")
+    endif()
+    page_script_text("${text}" text)
+    string(REGEX REPLACE "\n$" "" text "${text}")
+    string(HEX "${text}" hex)
+    string(APPEND piece${pieces} "${hex}")
   elseif(name MATCHES "^[A-Za-z0-9_]+\\.[a-z]+$")
     page_file_hex("${name}" hex)
-    string(APPEND blob${blob_index} "${hex}")
+    string(APPEND piece${pieces} "${hex}")
   else()
     message(FATAL_ERROR "page.html: unknown marker @@${name}@@")
   endif()
 endwhile()
-if(NOT blob_index EQUAL 2)
-  message(FATAL_ERROR "page.html: the @@back_link@@ marker is missing")
+if(NOT current STREQUAL "both")
+  message(FATAL_ERROR "page.html: @@${current}@@ without its @@end@@")
 endif()
 
 set(body "// Generated by src/page/page_embed.cmake from the files in src/page/.\n")
-string(APPEND body "// Edit those files, not this one.\n#include \"page/page_blobs.h\"\n\n")
-foreach(pair "0;kPageBeforeBackLink" "1;kPageBackLink" "2;kPageAfterBackLink")
-  list(GET pair 0 i)
-  list(GET pair 1 var)
-  string(LENGTH "${blob${i}}" hexlen)
+string(APPEND body "// Edit those files, not this one.\n#include \"page/page_blobs.h\"\n\nnamespace {\n\n")
+set(table "")
+set(count 0)
+foreach(i RANGE ${pieces})
+  string(LENGTH "${piece${i}}" hexlen)
   math(EXPR size "${hexlen} / 2")
   if(size EQUAL 0)
-    message(FATAL_ERROR "page blob ${var} is empty")
+    continue()
   endif()
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${blob${i}}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${piece${i}}")
   if(bytes MATCHES "0x[89a-f][0-9a-f],")
-    message(FATAL_ERROR "page blob ${var} holds a byte outside 7-bit ASCII")
+    message(FATAL_ERROR "page piece ${i} holds a byte outside 7-bit ASCII")
   endif()
   # Sixteen bytes a line keeps the generated file readable.
   string(REPEAT "0x[0-9a-f][0-9a-f]," 16 line_pattern)
   string(REGEX REPLACE "(${line_pattern})" "\\1\n" bytes "${bytes}")
-  string(APPEND body "const unsigned char ${var}[${size}] = {\n${bytes}\n};\n")
-  string(APPEND body "const std::size_t ${var}Size = ${size};\n\n")
+  string(APPEND body "const unsigned char kPiece${i}[${size}] = {\n${bytes}\n};\n\n")
+  string(APPEND table "    {kPiece${i}, ${size}, page_for::${for${i}}},\n")
+  math(EXPR count "${count} + 1")
 endforeach()
+string(APPEND body "}  // namespace\n\nconst page_piece kPagePieces[] = {\n${table}};\n")
+string(APPEND body "const std::size_t kPagePieceCount = ${count};\n")
 
 file(WRITE "${OUT}" "${body}")
