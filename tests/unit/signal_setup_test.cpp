@@ -85,7 +85,7 @@ int run_child(const char *fail, int sig) {
     {
         const char *commands[] = {"echo ran"};
         command_output out;
-        process_runner(deadline_after(monotonic_now(), 5)).run(commands, &out, 1);
+        process_runner(deadline_after(monotonic_now(), 5), environ).run(commands, &out, 1);
         if (out.status != 0 || !out.text || std::strcmp(out.text.get(), "ran\n") != 0) wrong |= kQuickCommand;
     }
 
@@ -103,7 +103,7 @@ int run_child(const char *fail, int sig) {
     {
         const char *commands[] = {"kill -TERM $PPID; sleep 1; echo late"};
         command_output out;
-        process_runner(deadline_after(monotonic_now(), 5)).run(commands, &out, 1);
+        process_runner(deadline_after(monotonic_now(), 5), environ).run(commands, &out, 1);
         const bool held = fail && std::strcmp(fail, "sigaction") == 0 && sig == SIGTERM;
         const bool finished = out.status == 0 && out.text && std::strcmp(out.text.get(), "late\n") == 0;
         if (held ? (host_hung_up() || !finished) : (!host_hung_up() || finished)) wrong |= kHangUp;
