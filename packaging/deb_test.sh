@@ -224,11 +224,17 @@ for s in apache2 nginx lighttpd; do
     if running "$s"; then echo "skipped: $s runs already and holds port 80"; exit 77; fi
 done
 
-# What must be the same at the end.
+# What must be the same at the end: what an administrator sees. Apache's
+# a2enmod, a2enconf and a2dismod -p keep a record of what the
+# administrator switched in /var/lib/apache2/{module,conf,site}/, in
+# folders {enabled,disabled}_by_admin that they make on their first use:
+# those folders, while empty, are left out, so that a machine whose Apache
+# was never configured ends as it began. A record in them counts.
 snapshot() {
     find /etc -xdev \( -type f -o -type l -o -type d \) -printf '%M %u %g %p -> %l\n' | sort
     find /etc -xdev -type f -exec md5sum {} + | sort -k 2
-    find /var/lib/apache2 -printf '%M %p\n' | sort
+    find /var/lib/apache2 ! \( -type d -empty -regex '/var/lib/apache2/\(module\|conf\|site\)/\(enabled\|disabled\)_by_admin' \) \
+        -printf '%M %p\n' 2>/dev/null | sort
     for s in $SERVERS; do running "$s" && echo "$s runs" || echo "$s stopped"; done
 }
 before=$(snapshot)
@@ -298,6 +304,55 @@ sums=$(md5sum /etc/hullmon/*)
 dpkg -i "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1; }
 same "an upgrade keeps the settings" "$(md5sum /etc/hullmon/*)" "$sums"
 
+# The status code of a request to port 80, 000 when nothing answers.
+http_code() { curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1$1"; }
+
+# serving SERVER: the server's main process and its children (nginx's and
+# Apache's workers, Apache's cgid daemon), the ones that answer now.
+serving() {
+    main=$(cat "$(pidfile "$1")" 2>/dev/null || true)
+    [ -n "$main" ] || return 0
+    echo "$main"
+    for f in /proc/[0-9]*/status; do
+        if [ "$(sed -n 's/^PPid:[[:space:]]*//p' "$f" 2>/dev/null)" = "$main" ]; then
+            f=${f%/status}
+            echo "${f#/proc/}"
+        fi
+    done
+}
+
+# settled SERVER BEFORE: after a reload or restart, waits until the server
+# answers from its new configuration. `service ... reload` returns once the
+# signal is sent: the workers of before (BEFORE, from `serving`) go on
+# answering from the old configuration, with the server's own 404, until
+# they have ended. So: none of them is left (but the main process, which a
+# reload keeps) and /hullmon refuses a request without the password, as
+# hullmon does; 10 s at most, after which the checks judge what answers.
+settled() {
+    i=0
+    while [ $i -lt 50 ]; do
+        main=$(cat "$(pidfile "$1")" 2>/dev/null || true)
+        left=""
+        for p in $2; do
+            if [ "$p" != "$main" ] && kill -0 "$p" 2>/dev/null; then left="$left $p"; fi
+        done
+        if [ -z "$left" ] && [ "$(http_code '/hullmon?action=info')" = 401 ]; then return 0; fi
+        sleep 0.2
+        i=$((i + 1))
+    done
+    say "$1 answers /hullmon from the new configuration 10 s after the reload only with $(http_code '/hullmon?action=info')${left:+, processes of before left:$left}"
+}
+
+# started SERVER: waits until a server that was just started answers on
+# port 80 (10 s at most): its start command may return before it listens.
+started() {
+    i=0
+    while [ "$(http_code /)" = 000 ] && [ $i -lt 50 ]; do
+        sleep 0.2
+        i=$((i + 1))
+    done
+}
+
 # get URL [curl options]: the reply's head (a Status line unless 200, then
 # the program's head lines) and body, with pid and utc of an info or
 # control reply put in words after their form is checked.
@@ -332,6 +387,7 @@ a2query -m cgid >/dev/null 2>&1 || echo cgid >>"$state/modules-off"
 a2query -m rewrite >/dev/null 2>&1 || echo rewrite >>"$state/modules-off"
 a2enmod -q cgid >/dev/null
 service apache2 start >/dev/null 2>&1 || service apache2 restart >/dev/null
+started apache2
 same "with cgid on, /cgi-bin/hullmon and /hullmon answer no info reply" \
         "$(curl -s -o /dev/null -w '%{http_code} ' 'http://127.0.0.1/cgi-bin/hullmon?action=info'; curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1/hullmon?action=info')" "404 404"
 
@@ -339,12 +395,6 @@ same "with cgid on, /cgi-bin/hullmon and /hullmon answer no info reply" \
 through() {
     label=$1
     log=$2
-    # A reload takes effect a moment after the command returns.
-    i=0
-    while [ "$(curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1/hullmon')" = 404 ] && [ $i -lt 50 ]; do
-        sleep 0.2
-        i=$((i + 1))
-    done
     mark=$(wc -l <"$log" 2>/dev/null || echo 0)
     same "$label: 401 without the password" "$(get '/hullmon?action=info')" "$refused"
     same "$label: info with the password as a header" "$(get '/hullmon?action=info' -H @"$state/header")" "$(info)"
@@ -376,7 +426,9 @@ judge "apache: the quick start" run_block "quickstart: apache"
 # The one log line the guide names for Apache's own site.
 line=$(block apache-log-line | sed 's/^ *//')
 sed -i "s|^\(\s*\)CustomLog \${APACHE_LOG_DIR}/access.log combined\$|\1$line|" /etc/apache2/sites-available/000-default.conf
+before_reload=$(serving apache2)
 service apache2 reload >/dev/null
+settled apache2 "$before_reload"
 through apache /var/log/apache2/access.log
 run_block "undo: apache" || true
 cp -p "$state/saved/0" /etc/apache2/sites-available/000-default.conf
@@ -386,7 +438,10 @@ cp -p "$state/saved/0" /etc/apache2/sites-available/000-default.conf
 save /etc/nginx/sites-available/default
 running fcgiwrap || service fcgiwrap start >/dev/null
 service nginx start >/dev/null
+started nginx
+before_reload=$(serving nginx)
 judge "nginx: the quick start" run_block "quickstart: nginx"
+settled nginx "$before_reload"
 through nginx /var/log/nginx/access.log
 run_block "undo: nginx" || true
 [ -f "$state/nginx-stopped" ] && service nginx stop >/dev/null
@@ -398,7 +453,10 @@ for m in 10-cgi:cgi 10-rewrite:rewrite 05-setenv:setenv 10-accesslog:accesslog; 
 done
 lighty-enable-mod accesslog >/dev/null 2>&1 || true
 service lighttpd start >/dev/null
+started lighttpd
+before_reload=$(serving lighttpd)
 judge "lighttpd: the quick start" run_block "quickstart: lighttpd"
+settled lighttpd "$before_reload"
 through lighttpd /var/log/lighttpd/access.log
 run_block "undo: lighttpd" || true
 case " $(cat "$state/lighty-off") " in *" accesslog "*) lighty-disable-mod accesslog >/dev/null 2>&1 || true ;; esac

@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
     // reply: a host that is still writing the body when the reply comes may
     // drop the reply.
     read_request(&req);
-    process_runner runner(request_deadline(req));
+    process_runner runner(request_deadline(req), req.engine_env.data());
     serve_request(stdout, req, runner);
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "cgi/auth.h"
 
+#include <strings.h>
+
 #include <cstring>
 
+#include "cgi/base64.h"
 #include "cgi/query.h"
 #include "reply/reply.h"
 
@@ -9,6 +12,32 @@ namespace {
 
 // Room for the pwd parameter: 255 raw characters and the terminator.
 constexpr size_t kPwdSize = 256;
+// Room for the decoded credentials of Basic: user name, colon and password,
+// and the terminator.
+constexpr size_t kBasicSize = 1024;
+
+// When `p` starts with the scheme `name` (in any case, RFC 9110 section
+// 11.1) and at least one space, returns where its parameter starts, after
+// those spaces; otherwise null.
+const char *after_scheme(const char *p, const char *name) {
+    const size_t len = std::strlen(name);
+    if (strncasecmp(p, name, len) != 0 || p[len] != ' ') return nullptr;
+    p += len;
+    while (*p == ' ') ++p;
+    return p;
+}
+
+// true when `credentials` (the base64 of "user:password", RFC 7617) hold
+// the password after the first colon, with any user name.
+bool basic_ok(const char *password, const char *credentials) {
+    char decoded[kBasicSize];
+    const long len = base64_decode(credentials, decoded, sizeof decoded);
+    // A NUL inside would end the password early: such credentials are no
+    // password at all.
+    if (len < 0 || std::strlen(decoded) != static_cast<size_t>(len)) return false;
+    const char *colon = std::strchr(decoded, ':');
+    return colon && same_secret(password, colon + 1);
+}
 
 }  // namespace
 
@@ -39,11 +68,10 @@ bool node_auth_ok(const request &req) {
     if (req.authorization) {
         const char *p = req.authorization;
         while (*p == ' ') ++p;
-        if (std::strncmp(p, "Bearer ", 7) == 0) {
-            p += 7;
-            while (*p == ' ') ++p;
-            if (same_secret(password, p)) return true;
-        }
+        const char *token = after_scheme(p, "Bearer");
+        if (token && same_secret(password, token)) return true;
+        const char *credentials = after_scheme(p, "Basic");
+        if (credentials && basic_ok(password, credentials)) return true;
     }
 
     if (req.query_set) {

@@ -10,9 +10,11 @@
 bool same_secret(const char *secret, const char *given);
 
 // true when the request may go on: the node password is unset or empty, or
-// the request carries it exactly in the X-Kelm-Password header, as a Bearer
-// token in Authorization, or as the pwd parameter of the query text (never
-// of the body).
+// the request carries it exactly in the X-Kelm-Password header, in
+// Authorization as a Bearer token or as the password of Basic credentials
+// with any user name (either scheme in any case, after any spaces and
+// followed by at least one), or as the pwd parameter of the query text
+// (never of the body). Every comparison is same_secret's.
 bool node_auth_ok(const request &req);
 
 // Writes the complete 401 reply that refuses a request without the

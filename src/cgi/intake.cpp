@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgi/engine_env.h"
 #include "proc/signals.h"
+
+extern char **environ;
 
 namespace {
 
@@ -98,6 +101,7 @@ void read_request(request *req) {
     req->origin = std::getenv("HTTP_ORIGIN");
     req->host = std::getenv("HTTP_HOST");
     req->timeout_seconds = timeout_from_text(std::getenv("HULLMON_TIMEOUT"));
+    req->engine_env = engine_environment(environ);
 
     if (req->is_post) req->body = read_post_body(std::getenv("CONTENT_LENGTH"), request_deadline(*req));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <vector>
 
 #include "proc/heap_text.h"
 
@@ -25,6 +26,10 @@ struct request {
     const char *sec_fetch_site;  // HTTP_SEC_FETCH_SITE
     const char *origin;          // HTTP_ORIGIN
     const char *host;            // HTTP_HOST
+
+    // The environment runtime commands start with (cgi/engine_env.h): the
+    // program's, less the request's variables; null-terminated.
+    std::vector<char *> engine_env;
 
     int timeout_seconds;  // from HULLMON_TIMEOUT; 0: no deadline
     timespec started;     // CLOCK_MONOTONIC when the run began

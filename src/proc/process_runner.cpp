@@ -15,8 +15,6 @@
 
 #include "proc/signals.h"
 
-extern char **environ;
-
 namespace {
 
 // As much as a pipe holds by default, so that a long output costs few reads.
@@ -40,7 +38,7 @@ struct child {
 // when it could not be started. Every set-up call may fail (for want of
 // memory); a command set up in part could run with the host's input, our
 // held signals or in our process group, so then it is not started at all.
-pid_t start(const char *command, int *read_fd) {
+pid_t start(const char *command, char *const *env, int *read_fd) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return -1;
 
@@ -68,7 +66,7 @@ pid_t start(const char *command, int *read_fd) {
     char dash_c[] = "-c";
     char *argv[] = {sh, dash_c, const_cast<char *>(command), nullptr};
     pid_t pid = -1;
-    const bool started = set_up && posix_spawn(&pid, "/bin/sh", &files, &attr, argv, environ) == 0;
+    const bool started = set_up && posix_spawn(&pid, "/bin/sh", &files, &attr, argv, env) == 0;
     if (attr_made) posix_spawnattr_destroy(&attr);
     if (files_made) posix_spawn_file_actions_destroy(&files);
     close(ends[1]);
@@ -163,7 +161,7 @@ void process_runner::run(const char *const *commands, command_output *out, int c
     child kids[kMaxCommands];
     for (int i = 0; i < count; ++i) {
         // A host that has gone already gets no new command.
-        if (!host_hung_up()) kids[i].pid = start(commands[i], &kids[i].fd);
+        if (!host_hung_up()) kids[i].pid = start(commands[i], env_, &kids[i].fd);
     }
 
     bool terminated = false;

@@ -6,7 +6,8 @@
 
 // The runner of real runtime commands. Each command line runs under
 // /bin/sh -c in a process group of its own, with every signal at its
-// default and an empty signal mask, standard input from /dev/null and
+// default and an empty signal mask, the environment it was given,
+// standard input from /dev/null and
 // standard output into a pipe that is read as it fills (all of a request's
 // commands at once, through poll). Output is folded as capture_append
 // does.
@@ -24,11 +25,14 @@
 // before the first run.
 class process_runner : public command_runner {
 public:
-    explicit process_runner(const deadline &until) : until_(until) {}
+    // env: the commands' environment, a null-terminated array of
+    // "NAME=VALUE" texts that must outlive the runner.
+    process_runner(const deadline &until, char *const *env) : until_(until), env_(env) {}
     void run(const char *const *commands, command_output *out, int count) override;
 
 private:
     deadline until_;
+    char *const *env_;
 };
 
 // Appends the deadline's line ("hullmon: timed out after N s" and a line

@@ -24,7 +24,7 @@ struct captured {
 // The runner waits under the run's signal handling, as main sets it up.
 process_runner runner_until(int seconds) {
     install_signal_handling();
-    return process_runner(deadline_after(monotonic_now(), seconds));
+    return process_runner(deadline_after(monotonic_now(), seconds), environ);
 }
 
 captured capture(const std::string &command) {

@@ -93,7 +93,7 @@ outcome run_marking(const char *failing) {
     const char *commands[] = {command.c_str()};
 
     install_signal_handling();
-    process_runner runner(deadline_after(monotonic_now(), 30));
+    process_runner runner(deadline_after(monotonic_now(), 30), environ);
     command_output out;
     g_failing = failing;
     runner.run(commands, &out, 1);
