@@ -5,8 +5,7 @@
 namespace {
 
 // Names dropped with everything after them.
-const char *const kDroppedPrefixes[] = {"HTTP_",   "REQUEST_", "CONTENT_", "REMOTE_",
-                                        "SERVER_", "SCRIPT_",  "REDIRECT_"};
+const char *const kDroppedPrefixes[] = {"HTTP_", "REQUEST_", "CONTENT_", "REMOTE_", "SERVER_", "SCRIPT_", "REDIRECT_"};
 // Names dropped only as a whole.
 const char *const kDroppedNames[] = {"QUERY_STRING",      "PATH_INFO", "PATH_TRANSLATED",
                                      "GATEWAY_INTERFACE", "AUTH_TYPE", "KELM_PASSWORD"};

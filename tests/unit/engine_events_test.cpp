@@ -35,8 +35,9 @@ struct line_case {
 
 TEST(EngineEvents, LineForms) {
     const line_case cases[] = {
-        {"docker die: exit code from its attributes", docker_line("die", "\"exitCode\":\"3\",\"name\":\"crash\"", 1797154686123456789),
-         true, 1797154686123456789, "crash", "die", 3, ""},
+        {"docker die: exit code from its attributes",
+         docker_line("die", "\"exitCode\":\"3\",\"name\":\"crash\"", 1797154686123456789), true, 1797154686123456789,
+         "crash", "die", 3, ""},
         {"docker health: the status after the colon",
          docker_line("health_status: unhealthy", "\"name\":\"sick\"", 5000000000), true, 5000000000, "sick",
          "health_status", -1, "unhealthy"},
@@ -47,11 +48,10 @@ TEST(EngineEvents, LineForms) {
         {"docker die: an exit code out of range is none", docker_line("die", "\"exitCode\":\"300\"", 7), true, 7, "",
          "die", -1, ""},
         {"podman died is die, with its code",
-         podman_line("died", "\"ContainerExitCode\":137,", "2026-12-13T09:38:23.317929747Z"), true,
-         1797154703317929747, "crash", "die", 137, ""},
-        {"podman remove is destroy; an offset moves the time",
-         podman_line("remove", "", "2026-12-13T10:38:23.5+01:00"), true, 1797154703500000000, "crash", "destroy", -1,
-         ""},
+         podman_line("died", "\"ContainerExitCode\":137,", "2026-12-13T09:38:23.317929747Z"), true, 1797154703317929747,
+         "crash", "die", 137, ""},
+        {"podman remove is destroy; an offset moves the time", podman_line("remove", "", "2026-12-13T10:38:23.5+01:00"),
+         true, 1797154703500000000, "crash", "destroy", -1, ""},
         {"podman health from its own member",
          podman_line("health_status", "\"health_status\":\"starting\",", "2026-12-13T09:38:23Z"), true,
          1797154703000000000, "crash", "health_status", -1, "starting"},
@@ -82,8 +82,9 @@ TEST(EngineEvents, LineForms) {
 // container's changes stay, its repeats go, the newest come first.
 TEST(EngineEvents, HealthChangesPerContainerNewestFirst) {
     auto health = [](const char *id, const char *status, const char *time) {
-        return std::string("{\"health_status\":\"") + status + "\",\"ID\":\"" + id + "\",\"Name\":\"n\",\"Status\":" +
-               "\"health_status\",\"Time\":\"2026-12-13T09:38:" + time + "Z\",\"Type\":\"container\"}\n";
+        return std::string("{\"health_status\":\"") + status + "\",\"ID\":\"" + id +
+               "\",\"Name\":\"n\",\"Status\":" + "\"health_status\",\"Time\":\"2026-12-13T09:38:" + time +
+               "Z\",\"Type\":\"container\"}\n";
     };
     const std::string a = "aaaaaaaaaaaa1", b = "bbbbbbbbbbbb2";
     const std::string text = health(a.c_str(), "starting", "01") + health(a.c_str(), "unhealthy", "03") +
