@@ -29,7 +29,8 @@ test:
 
 # scripts/lint.sh installs what its checks need, then runs them all: the
 # C and C++ layout, a build with warnings as errors and clang-tidy,
-# shellcheck, and ESLint and tsc over the page's script. A finding fails.
+# shellcheck, and Prettier, ESLint and tsc over the page's script. A
+# finding fails.
 lint:
 	./scripts/lint.sh
 

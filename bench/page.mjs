@@ -49,7 +49,10 @@ async function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
   });
 }
 
@@ -58,7 +61,9 @@ async function freePort() {
 // it asks for (no usage parameter) is answered as the program before
 // answered it.
 const servers = [];
-process.on('exit', () => { for (const s of servers) s.child.kill('SIGTERM'); });
+process.on('exit', () => {
+  for (const s of servers) s.child.kill('SIGTERM');
+});
 async function startServer(env) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-pagebench-'));
   const www = path.join(dir, 'www');
@@ -67,23 +72,31 @@ async function startServer(env) {
   fs.symlinkSync(BEFORE, path.join(www, 'hullmon-before'));
   const port = await freePort();
   const q = (s) => JSON.stringify(String(s));
-  fs.writeFileSync(path.join(dir, 'lighttpd.conf'), [
-    `server.document-root = ${q(www)}`,
-    'server.bind = "127.0.0.1"',
-    `server.port = ${port}`,
-    `server.errorlog = ${q(path.join(dir, 'error.log'))}`,
-    'server.modules = ( "mod_setenv", "mod_cgi" )',
-    `setenv.add-environment = ( ${Object.entries(env).map(([k, v]) => `${q(k)} => ${q(v)}`).join(', ')} )`,
-    '$HTTP["url"] =~ "^/hullmon(-before)?$" { cgi.assign = ( "" => "" ) }',
-    '',
-  ].join('\n'));
+  fs.writeFileSync(
+    path.join(dir, 'lighttpd.conf'),
+    [
+      `server.document-root = ${q(www)}`,
+      'server.bind = "127.0.0.1"',
+      `server.port = ${port}`,
+      `server.errorlog = ${q(path.join(dir, 'error.log'))}`,
+      'server.modules = ( "mod_setenv", "mod_cgi" )',
+      `setenv.add-environment = ( ${Object.entries(env)
+        .map(([k, v]) => `${q(k)} => ${q(v)}`)
+        .join(', ')} )`,
+      '$HTTP["url"] =~ "^/hullmon(-before)?$" { cgi.assign = ( "" => "" ) }',
+      '',
+    ].join('\n'),
+  );
   const child = spawn(LIGHTTPD, ['-D', '-f', path.join(dir, 'lighttpd.conf')], { stdio: 'ignore' });
   const server = { child, dir, origin: `http://127.0.0.1:${port}` };
   servers.push(server);
   for (let i = 0; ; i++) {
     const up = await new Promise((r) => {
       const s = net.connect(port, '127.0.0.1');
-      s.once('connect', () => { s.destroy(); r(true); });
+      s.once('connect', () => {
+        s.destroy();
+        r(true);
+      });
       s.once('error', () => r(false));
     });
     if (up) break;
@@ -112,7 +125,10 @@ const WATCH = () => {
     if (m.cpu === undefined) {
       for (const tr of tb.rows) {
         const t = tr.cells[4] && tr.cells[4].textContent.trim();
-        if (t && /^[0-9.]+%/.test(t)) { m.cpu = performance.now(); break; }
+        if (t && /^[0-9.]+%/.test(t)) {
+          m.cpu = performance.now();
+          break;
+        }
       }
     }
   }).observe(document, { childList: true, subtree: true, characterData: true });
@@ -124,8 +140,11 @@ async function navigate(browser, url, { again = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
   await context.addInitScript(WATCH);
   const page = await context.newPage();
-  const shown = () => page.waitForFunction(() => window.__marks.row !== undefined && window.__marks.cpu !== undefined,
-    null, { timeout: 20000, polling: 50 });
+  const shown = () =>
+    page.waitForFunction(() => window.__marks.row !== undefined && window.__marks.cpu !== undefined, null, {
+      timeout: 20000,
+      polling: 50,
+    });
   await page.goto(url);
   if (again) {
     await shown();
@@ -162,8 +181,11 @@ async function engineRows(browser, name, env, client, clientEnv) {
   for (let r = 0; r < ROUNDS; r++) {
     const order = kinds.map((_, i) => kinds[(i + r) % kinds.length]);
     for (const which of order) {
-      got[which].push(await navigate(browser, `${server.origin}/${which === 'before' ? 'hullmon-before' : 'hullmon'}`,
-        { again: which === 'again' }));
+      got[which].push(
+        await navigate(browser, `${server.origin}/${which === 'before' ? 'hullmon-before' : 'hullmon'}`, {
+          again: which === 'again',
+        }),
+      );
     }
   }
   await stopServer(server);
@@ -181,14 +203,20 @@ async function engineRows(browser, name, env, client, clientEnv) {
 // 5,000 containers from the fake runtime, as bench/run.sh makes them.
 function manyRows(n) {
   const states = ['running', 'exited', 'paused', 'created'];
-  const status = { running: 'Up 3 hours', exited: 'Exited (0) 5 minutes ago', paused: 'Up 3 hours (Paused)', created: 'Created' };
+  const status = {
+    running: 'Up 3 hours',
+    exited: 'Exited (0) 5 minutes ago',
+    paused: 'Up 3 hours (Paused)',
+    created: 'Created',
+  };
   let ps = '';
   let stats = '';
   for (let i = 0; i < n; i++) {
     const id = (0x100000 + i * 7919).toString(16).padStart(12, '0');
     const st = states[i % 4];
     ps += `${id}|svc-${String(i).padStart(4, '0')}|registry.example/team/app-${i % 17}:1.${i % 5}|${st}|${status[st]}|0.0.0.0:${8000 + i}->80/tcp, [::]:${8000 + i}->80/tcp\n`;
-    if (i % 2 === 0) stats += `${id}|${i % 7}.${String(i % 100).padStart(2, '0')}%|${10 + (i % 90)}.${i % 10}MiB / 7.6GiB\n`;
+    if (i % 2 === 0)
+      stats += `${id}|${i % 7}.${String(i % 100).padStart(2, '0')}%|${10 + (i % 90)}.${i % 10}MiB / 7.6GiB\n`;
   }
   return { ps, stats };
 }
@@ -197,25 +225,31 @@ function manyRows(n) {
 // frame that shows its result.
 const KEYS = () => {
   window.__keys = [];
-  document.addEventListener('keydown', (e) => {
-    if (e.target.id !== 'q') return;
-    const t0 = e.timeStamp;
-    requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0), 0));
-  }, true);
+  document.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.target.id !== 'q') return;
+      const t0 = e.timeStamp;
+      requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0), 0));
+    },
+    true,
+  );
   // The list reply that brought the rows: from its end to the drawn table.
   window.__drawn = null;
   new MutationObserver((_, obs) => {
     const tb = document.getElementById('rows');
     if (!tb || !tb.rows.length) return;
     obs.disconnect();
-    requestAnimationFrame(() => setTimeout(() => {
-      const lists = performance.getEntriesByType('resource').filter((e) => e.name.includes('action=list'));
-      const ends = lists.map((e) => e.responseEnd).filter((t) => t > 0);
-      const now = performance.now();
-      // The reply whose rows were drawn is the last one that had ended.
-      const reply = Math.max(...ends.filter((t) => t <= now));
-      window.__drawn = { drawn: now - reply, rows: tb.rows.length };
-    }, 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        const lists = performance.getEntriesByType('resource').filter((e) => e.name.includes('action=list'));
+        const ends = lists.map((e) => e.responseEnd).filter((t) => t > 0);
+        const now = performance.now();
+        // The reply whose rows were drawn is the last one that had ended.
+        const reply = Math.max(...ends.filter((t) => t <= now));
+        window.__drawn = { drawn: now - reply, rows: tb.rows.length };
+      }, 0),
+    );
   }).observe(document, { childList: true, subtree: true });
 };
 
@@ -243,13 +277,21 @@ async function manyRowsFigures(browser) {
       // it back again, one key at a time.
       await page.waitForLoadState('networkidle');
       await page.waitForTimeout(300);
-      await page.evaluate(() => { window.__keys.length = 0; });
+      await page.evaluate(() => {
+        window.__keys.length = 0;
+      });
       const word = 'svc-4998';
       await page.focus('#q');
-      for (const k of word) { await page.keyboard.press(k); await page.waitForTimeout(20); }
-      for (let i = 0; i < word.length; i++) { await page.keyboard.press('Backspace'); await page.waitForTimeout(20); }
+      for (const k of word) {
+        await page.keyboard.press(k);
+        await page.waitForTimeout(20);
+      }
+      for (let i = 0; i < word.length; i++) {
+        await page.keyboard.press('Backspace');
+        await page.waitForTimeout(20);
+      }
       await page.waitForFunction((m) => window.__keys.length >= m, word.length * 2, { timeout: 120000 });
-      keys.push(...await page.evaluate(() => window.__keys));
+      keys.push(...(await page.evaluate(() => window.__keys)));
       await context.close();
     }
     out[which] = { drawn: median(draws), keyMedian: median(keys), keyMax: Math.max(...keys), keys: keys.length };
@@ -265,11 +307,15 @@ async function manyRowsFigures(browser) {
 // full list has landed.
 const SORT_CLICKS = () => {
   window.__sorts = [];
-  document.addEventListener('click', (e) => {
-    if (!(e.target instanceof Element) || !e.target.closest('th button')) return;
-    const t0 = e.timeStamp;
-    requestAnimationFrame(() => setTimeout(() => window.__sorts.push(performance.now() - t0), 0));
-  }, true);
+  document.addEventListener(
+    'click',
+    (e) => {
+      if (!(e.target instanceof Element) || !e.target.closest('th button')) return;
+      const t0 = e.timeStamp;
+      requestAnimationFrame(() => setTimeout(() => window.__sorts.push(performance.now() - t0), 0));
+    },
+    true,
+  );
 };
 
 async function sortClickFigures(browser, clicks = 10) {
@@ -284,7 +330,9 @@ async function sortClickFigures(browser, clicks = 10) {
   await context.addInitScript(SORT_CLICKS);
   const page = await context.newPage();
   await page.goto(`${server.origin}/hullmon`);
-  await page.waitForFunction((rows) => document.getElementById('note').textContent.startsWith(`${rows} `), n, { timeout: 60000 });
+  await page.waitForFunction((rows) => document.getElementById('note').textContent.startsWith(`${rows} `), n, {
+    timeout: 60000,
+  });
   await page.waitForLoadState('networkidle');
   const headers = ['Name', 'CPU', 'State', 'Mem', 'Image'];
   const times = [];
@@ -293,7 +341,9 @@ async function sortClickFigures(browser, clicks = 10) {
     // that every measured click sorts.
     const header = page.getByRole('button', { name: headers[i % headers.length], exact: true });
     while (await header.evaluate((b) => b.parentElement.hasAttribute('aria-sort'))) await header.click();
-    await page.evaluate(() => { window.__sorts.length = 0; });
+    await page.evaluate(() => {
+      window.__sorts.length = 0;
+    });
     await header.click();
     await page.waitForFunction(() => window.__sorts.length === 1);
     times.push(await page.evaluate(() => window.__sorts[0]));
@@ -309,7 +359,9 @@ function printSortClicks(sorts) {
   console.log('');
   console.log('| 5,000 containers (fake runtime), full list shown | Now |');
   console.log('|---|---|');
-  console.log(`| header click to sorted table (${sorts.rows} rows drawn): median, slowest of ${sorts.clicks} clicks | ${ms(sorts.median)} ms, ${ms(sorts.max)} ms |`);
+  console.log(
+    `| header click to sorted table (${sorts.rows} rows drawn): median, slowest of ${sorts.clicks} clicks | ${ms(sorts.median)} ms, ${ms(sorts.max)} ms |`,
+  );
   console.log(`| header click target: within 100 ms (median) | ${sorts.median <= 100 ? 'yes' : 'no'} |`);
 }
 
@@ -322,24 +374,33 @@ function printSortClicks(sorts) {
 //     first moment after the frame that shows it.
 function logLine(i) {
   const level = i % 10 === 0 ? '\x1b[1;31mERROR\x1b[0m' : i % 4 === 0 ? '\x1b[33mWARN\x1b[0m ' : '\x1b[32mINFO\x1b[0m ';
-  const t = `\x1b[2m2026-12-13T04:${String((i / 60 | 0) % 60).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}Z\x1b[0m`;
+  const t = `\x1b[2m2026-12-13T04:${String(((i / 60) | 0) % 60).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}Z\x1b[0m`;
   return `${t} ${level} GET /api/v1/items/${i} status=${i % 10 === 0 ? 503 : 200} took ${i % 97} ms user=u${i % 113}`;
 }
 const LOG_WATCH = () => {
   window.__logKeys = [];
   window.__logDrawn = [];
-  document.addEventListener('keydown', (e) => {
-    if (e.target.id !== 'logSearch') return;
-    const t0 = e.timeStamp;
-    requestAnimationFrame(() => setTimeout(() => window.__logKeys.push(performance.now() - t0), 0));
-  }, true);
+  document.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.target.id !== 'logSearch') return;
+      const t0 = e.timeStamp;
+      requestAnimationFrame(() => setTimeout(() => window.__logKeys.push(performance.now() - t0), 0));
+    },
+    true,
+  );
   document.addEventListener('DOMContentLoaded', () => {
     new MutationObserver((records) => {
       if (!window.__logFollowing || !records.some((r) => r.addedNodes.length)) return;
-      requestAnimationFrame(() => setTimeout(() => {
-        const ends = performance.getEntriesByType('resource').filter((e) => e.name.includes('action=logs')).map((e) => e.responseEnd);
-        window.__logDrawn.push(performance.now() - Math.max(...ends));
-      }, 0));
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          const ends = performance
+            .getEntriesByType('resource')
+            .filter((e) => e.name.includes('action=logs'))
+            .map((e) => e.responseEnd);
+          window.__logDrawn.push(performance.now() - Math.max(...ends));
+        }, 0),
+      );
     }).observe(document.getElementById('logBody'), { childList: true, subtree: true });
   });
 };
@@ -357,27 +418,41 @@ async function logFigures(browser) {
   const page = await context.newPage();
   await page.goto(`${server.origin}/hullmon`);
   await page.locator('#rows button', { hasText: /^logs$/ }).click();
-  await page.waitForFunction((want) => document.querySelectorAll('#logBody .ln').length === want, n, { timeout: 60000, polling: 50 });
+  await page.waitForFunction((want) => document.querySelectorAll('#logBody .ln').length === want, n, {
+    timeout: 60000,
+    polling: 50,
+  });
   await page.waitForTimeout(500);
   const word = 'status=503';
   await page.focus('#logSearch');
-  for (const k of word) { await page.keyboard.press(k); await page.waitForTimeout(100); }
+  for (const k of word) {
+    await page.keyboard.press(k);
+    await page.waitForTimeout(100);
+  }
   await page.waitForFunction((m) => window.__logKeys.length >= m, word.length, { timeout: 60000 });
   const keys = await page.evaluate(() => window.__logKeys);
   const matches = await page.textContent('#logMatches');
   await page.fill('#logSearch', '');
   // Followed replies: each the last 60 lines held and 40 new ones.
-  await page.evaluate(() => { window.__logFollowing = true; });
+  await page.evaluate(() => {
+    window.__logFollowing = true;
+  });
   await page.click('#logFollow');
   let held = n;
   const rounds = 10;
   for (let r = 0; r < rounds; r++) {
-    fs.writeFileSync(path.join(rt, 'logs.out'), Array.from({ length: 100 }, (_, i) => logLine(held - 60 + i)).join('\n') + '\n');
+    fs.writeFileSync(
+      path.join(rt, 'logs.out'),
+      Array.from({ length: 100 }, (_, i) => logLine(held - 60 + i)).join('\n') + '\n',
+    );
     held += 40;
     await page.waitForFunction((m) => window.__logDrawn.length >= m, r + 1, { timeout: 20000 });
   }
   const drawn = await page.evaluate(() => window.__logDrawn);
-  const shown = await page.evaluate(() => [document.querySelectorAll('#logBody .ln').length, document.getElementById('logTitle').textContent]);
+  const shown = await page.evaluate(() => [
+    document.querySelectorAll('#logBody .ln').length,
+    document.getElementById('logTitle').textContent,
+  ]);
   await context.close();
   await stopServer(server);
   fs.rmSync(rt, { recursive: true, force: true });
@@ -387,33 +462,59 @@ async function logFigures(browser) {
 const browser = await chromium.launch({
   executablePath: CHROMIUM,
   headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ],
 });
 const engines = [];
+let many = null;
+let sorts = null;
+let logs = null;
 try {
   if (process.env.PODMAN_BIN) {
-    engines.push(await engineRows(browser, 'podman sandbox', { DOCKER_BIN: process.env.PODMAN_BIN, PATH: '/usr/bin:/bin' },
-      process.env.PODMAN_BIN, {}));
+    engines.push(
+      await engineRows(
+        browser,
+        'podman sandbox',
+        { DOCKER_BIN: process.env.PODMAN_BIN, PATH: '/usr/bin:/bin' },
+        process.env.PODMAN_BIN,
+        {},
+      ),
+    );
   }
   if (process.env.DOCKER_HOST) {
     const env = { DOCKER_BIN: process.env.DOCKER_CLIENT, DOCKER_HOST: process.env.DOCKER_HOST, PATH: '/usr/bin:/bin' };
-    engines.push(await engineRows(browser, 'Docker Engine', env, process.env.DOCKER_CLIENT, { DOCKER_HOST: process.env.DOCKER_HOST }));
+    engines.push(
+      await engineRows(browser, 'Docker Engine', env, process.env.DOCKER_CLIENT, {
+        DOCKER_HOST: process.env.DOCKER_HOST,
+      }),
+    );
   }
-  var many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
-  var sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
-  var logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
+  many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
+  sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
+  logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
 } finally {
   await browser.close();
 }
 
-console.log(`Page in Chromium through lighttpd, median of ${ROUNDS} navigations per page and engine (fresh browser context each; a return visit is the second visit of a context), the three in rotating order.`);
+console.log(
+  `Page in Chromium through lighttpd, median of ${ROUNDS} navigations per page and engine (fresh browser context each; a return visit is the second visit of a context), the three in rotating order.`,
+);
 console.log('');
-console.log('| Engine | Page load (now) | Listing command alone | First row: now vs before | First CPU figure: now vs before | Return visit (now): first row, first CPU figure |');
+console.log(
+  '| Engine | Page load (now) | Listing command alone | First row: now vs before | First CPU figure: now vs before | Return visit (now): first row, first CPU figure |',
+);
 console.log('|---|---|---|---|---|---|');
 const x = (a, b) => `${(a / b).toFixed(2)}x`;
 for (const e of engines) {
-  console.log(`| ${e.name} | ${ms(e.load)} ms | ${ms(e.ps)} ms | ${ms(e.row.now)} vs ${ms(e.row.before)} ms (${x(e.row.now, e.row.before)}) | ${ms(e.cpu.now)} vs ${ms(e.cpu.before)} ms (${x(e.cpu.now, e.cpu.before)}) | ${ms(e.row.again)} ms (${x(e.row.again, e.row.before)}), ${ms(e.cpu.again)} ms (${x(e.cpu.again, e.cpu.before)}) |`);
+  console.log(
+    `| ${e.name} | ${ms(e.load)} ms | ${ms(e.ps)} ms | ${ms(e.row.now)} vs ${ms(e.row.before)} ms (${x(e.row.now, e.row.before)}) | ${ms(e.cpu.now)} vs ${ms(e.cpu.before)} ms (${x(e.cpu.now, e.cpu.before)}) | ${ms(e.row.again)} ms (${x(e.row.again, e.row.before)}), ${ms(e.cpu.again)} ms (${x(e.cpu.again, e.cpu.before)}) |`,
+  );
 }
 console.log('');
 console.log('| Page target | Figure | Met |');
@@ -421,27 +522,45 @@ console.log('|---|---|---|');
 for (const e of engines) {
   if (e.name === 'Docker Engine') {
     const limit = 1.5 * (e.load + e.ps);
-    console.log(`| Docker Engine: first row within 1.5x of (page load + \`docker ps\` alone) = ${ms(limit)} ms | ${ms(e.row.now)} ms (${(e.row.now / (e.load + e.ps)).toFixed(2)}x) | ${e.row.now <= limit ? 'yes' : 'no'} |`);
-    console.log(`| Docker Engine: CPU figures no later than the first row before + 10% | ${ms(e.cpu.now)} vs ${ms(e.row.before)} ms (${(e.cpu.now / e.row.before).toFixed(2)}x) | ${e.cpu.now <= 1.1 * e.row.before ? 'yes' : 'no'} |`);
+    console.log(
+      `| Docker Engine: first row within 1.5x of (page load + \`docker ps\` alone) = ${ms(limit)} ms | ${ms(e.row.now)} ms (${(e.row.now / (e.load + e.ps)).toFixed(2)}x) | ${e.row.now <= limit ? 'yes' : 'no'} |`,
+    );
+    console.log(
+      `| Docker Engine: CPU figures no later than the first row before + 10% | ${ms(e.cpu.now)} vs ${ms(e.row.before)} ms (${(e.cpu.now / e.row.before).toFixed(2)}x) | ${e.cpu.now <= 1.1 * e.row.before ? 'yes' : 'no'} |`,
+    );
   } else {
-    console.log(`| podman: first row no later than before + 5% | ${(e.row.now / e.row.before).toFixed(2)}x | ${e.row.now <= 1.05 * e.row.before ? 'yes' : 'no'} |`);
-    console.log(`| podman: first CPU figure no later than before + 5% | ${(e.cpu.now / e.cpu.before).toFixed(2)}x | ${e.cpu.now <= 1.05 * e.cpu.before ? 'yes' : 'no'} |`);
-    console.log(`| podman, a return visit: first row no later than before + 5% | ${x(e.row.again, e.row.before)} | ${e.row.again <= 1.05 * e.row.before ? 'yes' : 'no'} |`);
-    console.log(`| podman, a return visit: first CPU figure no later than before + 5% | ${x(e.cpu.again, e.cpu.before)} | ${e.cpu.again <= 1.05 * e.cpu.before ? 'yes' : 'no'} |`);
+    console.log(
+      `| podman: first row no later than before + 5% | ${(e.row.now / e.row.before).toFixed(2)}x | ${e.row.now <= 1.05 * e.row.before ? 'yes' : 'no'} |`,
+    );
+    console.log(
+      `| podman: first CPU figure no later than before + 5% | ${(e.cpu.now / e.cpu.before).toFixed(2)}x | ${e.cpu.now <= 1.05 * e.cpu.before ? 'yes' : 'no'} |`,
+    );
+    console.log(
+      `| podman, a return visit: first row no later than before + 5% | ${x(e.row.again, e.row.before)} | ${e.row.again <= 1.05 * e.row.before ? 'yes' : 'no'} |`,
+    );
+    console.log(
+      `| podman, a return visit: first CPU figure no later than before + 5% | ${x(e.cpu.again, e.cpu.before)} | ${e.cpu.again <= 1.05 * e.cpu.before ? 'yes' : 'no'} |`,
+    );
   }
 }
 if (logs) {
   console.log('');
   console.log(`| Log card holding 10,000 lines (fake runtime) | Median | Slowest | Target | Met |`);
   console.log('|---|---|---|---|---|');
-  console.log(`| keystroke in the log search to marks (${logs.keys.length} keys, ending at ${logs.matches}) | ${ms(median(logs.keys))} ms | ${ms(Math.max(...logs.keys))} ms | 50 ms | ${median(logs.keys) <= 50 ? 'yes' : 'no'} |`);
-  console.log(`| followed reply merged and drawn (${logs.drawn.length} replies; the card then held ${logs.shown[0]} lines) | ${ms(median(logs.drawn))} ms | ${ms(Math.max(...logs.drawn))} ms | 30 ms | ${median(logs.drawn) <= 30 ? 'yes' : 'no'} |`);
+  console.log(
+    `| keystroke in the log search to marks (${logs.keys.length} keys, ending at ${logs.matches}) | ${ms(median(logs.keys))} ms | ${ms(Math.max(...logs.keys))} ms | 50 ms | ${median(logs.keys) <= 50 ? 'yes' : 'no'} |`,
+  );
+  console.log(
+    `| followed reply merged and drawn (${logs.drawn.length} replies; the card then held ${logs.shown[0]} lines) | ${ms(median(logs.drawn))} ms | ${ms(Math.max(...logs.drawn))} ms | 30 ms | ${median(logs.drawn) <= 30 ? 'yes' : 'no'} |`,
+  );
 }
 if (!many) process.exit(0);
 console.log('');
 console.log('| 5,000 containers (fake runtime) | Now | Before |');
 console.log('|---|---|---|');
 console.log(`| list reply to drawn table (median) | ${ms(many.now.drawn)} ms | ${ms(many.before.drawn)} ms |`);
-console.log(`| keystroke in the search box to filtered table: median, slowest (${many.now.keys} and ${many.before.keys} keys) | ${ms(many.now.keyMedian)} ms, ${ms(many.now.keyMax)} ms | ${ms(many.before.keyMedian)} ms, ${ms(many.before.keyMax)} ms |`);
+console.log(
+  `| keystroke in the search box to filtered table: median, slowest (${many.now.keys} and ${many.before.keys} keys) | ${ms(many.now.keyMedian)} ms, ${ms(many.now.keyMax)} ms | ${ms(many.before.keyMedian)} ms, ${ms(many.before.keyMax)} ms |`,
+);
 console.log(`| keystroke target: under 100 ms (median) | ${many.now.keyMedian < 100 ? 'yes' : 'no'} | |`);
 if (sorts) printSortClicks(sorts);

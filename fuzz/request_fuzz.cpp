@@ -310,6 +310,12 @@ namespace {
 const char kRefusal[] =
     "Status: 401 Unauthorized\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
     "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n{\"ok\":false,\"error\":\"invalid node password\"}\n";
+// The same refusal of a page request, asking the browser for Basic
+// credentials.
+const char kChallenge[] =
+    "Status: 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"hullmon\", charset=\"UTF-8\"\r\nContent-Type: "
+    "application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: "
+    "no-referrer\r\n\r\n{\"ok\":false,\"error\":\"invalid node password\"}\n";
 const char kPageHead[] =
     "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
 
@@ -558,9 +564,11 @@ void check_json(const std::string &out, const request &req, const checked_runner
 void check_reply(const std::string &out, const request &req, const checked_runner &runner) {
     // Which of the fixed outcomes applies comes from the first stages alone.
     const std::string password = req.password ? req.password : "";
-    if (out == kRefusal) {
+    if (out == kRefusal || out == kChallenge) {
         FUZZ_CHECK(!password.empty() && runner.commands.empty());
         FUZZ_CHECK(!(req.header_password && password == req.header_password));
+        // Only a request for the page is challenged.
+        if (out == kChallenge) FUZZ_CHECK(!std::strstr(req.query, "action="));
         return;
     }
     if (out.compare(0, 23, "Content-Type: text/html") == 0) {

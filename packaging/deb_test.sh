@@ -414,7 +414,14 @@ EOF
             "$(printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\nReferrer-Policy: no-referrer\n\n{"ok":true,"action":"control","op":"%s","cid":"hmp-ctl","exit_code":0,"output":"hmp-ctl\\n","utc":UTC}' "$op")"
     done
     same "$label: the container runs again" "$(engine_state)" running
-    sleep 1
+    # A server may write a request's line a moment after its reply, and
+    # lighttpd writes its access log about once a second: wait (10 s at
+    # most) for the lines of the two control requests, the last ones sent.
+    i=0
+    while [ "$(tail -n +"$((mark + 1))" "$log" | grep -c 'action=control')" -lt 2 ] && [ $i -lt 50 ]; do
+        sleep 0.2
+        i=$((i + 1))
+    done
     new=$(tail -n +"$((mark + 1))" "$log")
     echo "$new" | grep -q 'hullmon' || fail "$label: nothing of hullmon's requests in $log"
     if echo "$new" | grep -qiE "$password|pwd="; then fail "$label: the access log holds the password: $new"; else pass "$label: the access log holds no form of the password"; fi

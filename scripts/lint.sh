@@ -5,7 +5,8 @@
 # fails if any failed.
 #
 # usage: scripts/lint.sh [--fix]
-#   --fix  formats the C and C++ sources in place instead of checking them
+#   --fix  formats the C and C++ sources (clang-format) and the JavaScript
+#          (Prettier) in place instead of checking their layout
 #
 # TIDY_BUILD is the folder of the build that clang-tidy reads (build-tidy
 # by default).
@@ -69,21 +70,36 @@ lint_shell() {
     shell_scripts | xargs -0 shellcheck -x
 }
 
-# The page's script: ESLint over its parts (src/page/js), their unit tests
-# (tests/page) and the script as the page carries it, joined by
-# src/page/page_embed.cmake into build-lint/page_script.js, where a name
-# two parts define shows; then tsc over the parts, with strictNullChecks
-# (src/page/tsconfig.json). ESLint and TypeScript are pinned in
-# src/page/package-lock.json; tests/page/setup.sh installs them.
+# The JavaScript of the page and of its tests and benchmark: what Prettier
+# formats (.prettierrc.json at the root) and ESLint reads.
+page_js() {
+    printf '%s\n' src/page/*.js src/page/js/*.js tests/page/*.mjs tests/browser/*.mjs \
+        tests/runtime/*.mjs bench/*.mjs
+}
+
+# The page's script: Prettier's layout over every file of page_js (applied
+# with --fix); ESLint over them and over the script as the page carries it,
+# joined by src/page/page_embed.cmake into build-lint/page_script.js, where
+# a name two parts define shows; then tsc over the parts and the head's two
+# theme scripts, with strictNullChecks (src/page/tsconfig.json). Prettier,
+# ESLint and TypeScript are pinned in src/page/package-lock.json;
+# tests/page/setup.sh installs them.
 lint_page() {
     command -v cmake >/dev/null 2>&1 || ./scripts/deps.sh cmake || return 1
     tests/page/setup.sh || return 1
+    local bin=src/page/node_modules/.bin page_status=0
+    local files
+    mapfile -t files < <(page_js)
+    if [ "$fix" = 1 ]; then
+        "$bin/prettier" --log-level warn --write "${files[@]}" || page_status=1
+    else
+        "$bin/prettier" --check "${files[@]}" || page_status=1
+    fi
     mkdir -p build-lint
     cmake -DPAGE_DIR="$PWD/src/page" -DOUT="$PWD/build-lint/page_blobs.cpp" -DVERSION=0.0.0 \
         -DSCRIPT_OUT="$PWD/build-lint/page_script.js" -P src/page/page_embed.cmake || return 1
-    page_status=0
-    src/page/node_modules/.bin/eslint --max-warnings 0 -c src/page/eslint.config.js \
-        src/page/js tests/page build-lint/page_script.js || page_status=1
+    "$bin/eslint" --max-warnings 0 -c src/page/eslint.config.js "${files[@]}" build-lint/page_script.js ||
+        page_status=1
     (cd src/page && node_modules/.bin/tsc -p tsconfig.json) || page_status=1
     return "$page_status"
 }

@@ -15,20 +15,24 @@ constexpr size_t kEmbedSize = 16;
 }  // namespace
 
 void serve_request(FILE *out, const request &req, command_runner &runner) {
+    const char *query = req.query;
+    const bool json = std::strstr(query, "action=") || std::strstr(query, "format=json") ||
+                      (req.body && std::strstr(req.body.get(), "action="));
+    char embed[kEmbedSize];
+    const bool embedded = !json && get_query_val(query, "embed", embed, sizeof embed) &&
+                          (std::strcmp(embed, "1") == 0 || std::strcmp(embed, "true") == 0);
+
     if (!node_auth_ok(req)) {
-        reply_auth_refused(out);
+        // A browser that opened the page itself gets asked for the password,
+        // so it need not stand in the address; the host's frame and the
+        // page's own requests are answered as ever.
+        reply_auth_refused(out, !json && !embedded);
         return;
     }
 
-    const char *query = req.query;
-    if (std::strstr(query, "action=") || std::strstr(query, "format=json") ||
-        (req.body && std::strstr(req.body.get(), "action="))) {
+    if (json) {
         mode_json(out, req, runner);
         return;
     }
-
-    char embed[kEmbedSize];
-    const bool embedded = get_query_val(query, "embed", embed, sizeof embed) &&
-                          (std::strcmp(embed, "1") == 0 || std::strcmp(embed, "true") == 0);
     mode_html(out, embedded);
 }

@@ -41,8 +41,12 @@ bool basic_ok(const char *password, const char *credentials) {
 
 }  // namespace
 
-void reply_auth_refused(FILE *out) {
-    reply_error(out, "401 Unauthorized", "invalid node password");
+void reply_auth_refused(FILE *out, bool ask_browser) {
+    if (ask_browser)
+        reply_error_challenge(out, "401 Unauthorized", "Basic realm=\"hullmon\", charset=\"UTF-8\"",
+                              "invalid node password");
+    else
+        reply_error(out, "401 Unauthorized", "invalid node password");
     reply_end(out);
 }
 

@@ -18,5 +18,8 @@ bool same_secret(const char *secret, const char *given);
 bool node_auth_ok(const request &req);
 
 // Writes the complete 401 reply that refuses a request without the
-// password.
-void reply_auth_refused(FILE *out);
+// password. With ask_browser, its head also says
+// WWW-Authenticate: Basic realm="hullmon", charset="UTF-8", so that a
+// browser asks its user for the password (any user name) and sends it as
+// Basic credentials with the page and the page's own requests.
+void reply_auth_refused(FILE *out, bool ask_browser);

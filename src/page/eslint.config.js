@@ -19,18 +19,40 @@ const rules = {
   // A storage access that the browser refuses is meant to be ignored
   // (helpers.js): the empty catch is the point.
   'no-empty': ['error', { allowEmptyCatch: true }],
+  // One dialect: block-scoped names, one to a declaration, const where a
+  // name is never assigned again, arrows for callbacks that do not need
+  // their own `this`.
+  'no-var': 'error',
+  'one-var': ['error', 'never'],
+  'prefer-const': 'error',
+  'prefer-arrow-callback': 'error',
 };
 
 export default [
   {
     ignores: ['**/node_modules/**'],
   },
-  js.configs.recommended,
+  {
+    ...js.configs.recommended,
+    files: ['src/page/**/*.js', 'tests/page/**/*.mjs', '**/page_script.js'],
+  },
   {
     files: ['src/page/js/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'module',
+      globals: { ...globals.browser },
+    },
+    rules,
+  },
+  {
+    // The two small scripts the page's head carries as they are, before the
+    // style sheet (theme_early.js) and beside it (theme_bridge.js): classic
+    // scripts, each its own function scope.
+    files: ['src/page/theme_*.js'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'script',
       globals: { ...globals.browser },
     },
     rules,
@@ -43,6 +65,18 @@ export default [
       globals: { ...globals.node },
     },
     rules,
+  },
+  {
+    // The browser and runtime tests and the page's benchmark: Node.js
+    // programs that drive a browser, whose callbacks run in the page. They
+    // are held to the dialect only.
+    files: ['tests/browser/**/*.mjs', 'tests/runtime/**/*.mjs', 'bench/**/*.mjs'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'module',
+      globals: { ...globals.node },
+    },
+    rules: { 'no-var': 'error', 'one-var': ['error', 'never'], 'prefer-const': 'error' },
   },
   {
     // The joined script: one scope, so a name two parts define

@@ -70,12 +70,35 @@ function(page_file_hex name out)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
-# The joined script, as text: "(function(){'use strict';" and each part
-# without what only the checkers read (its @ts-check line, its imports, the
-# export keywords, JSDoc blocks) and without the lines that hold only a
-# comment, which only a reader of the sources needs (ESLint directives
-# aside), then "})();". The page must stay below 64 kB
+# A script as the page carries it: without what only the checkers read (its
+# @ts-check line, its imports, the export keywords, JSDoc blocks) and
+# without the lines that hold only a comment, which only a reader of the
+# sources needs (ESLint directives aside). The page must stay below 64 kB
 # (docs/PERFORMANCE.md), and the comment lines were a quarter of it.
+function(page_script_text text out)
+  string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
+  string(REGEX REPLACE "(^|\n)import ({[^}]*} from )?[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "(^|\n)export " "\\1" text "${text}")
+  # JSDoc blocks: a block alone on its lines goes with them, one inside a
+  # line (a cast) goes with the space after it.
+  set(before "")
+  while(NOT before STREQUAL text)
+    set(before "${text}")
+    string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
+  endwhile()
+  string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
+  # A comment line goes, but an ESLint directive stays: make lint checks
+  # the joined script too.
+  string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
+  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
+  string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
+  string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
+  string(REGEX REPLACE "^\n+" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The joined script, as text: "(function(){'use strict';" and each part as
+# page_script_text makes it, then "})();".
 function(page_script out)
   set(script "(function(){\n'use strict';\n")
   set(listed "")
@@ -96,33 +119,20 @@ function(page_script out)
     if(NOT text MATCHES "^// @ts-check\n//")
       message(FATAL_ERROR "js/${part}.js must start with // @ts-check and a comment saying what it holds")
     endif()
-    string(REGEX MATCHALL "\nimport [^\n]*" imports "\n${text}")
+    # An import names what it takes from one part; Prettier writes a long one
+    # over several lines, one name to a line.
+    string(REGEX MATCHALL "\nimport ({[^}]*} from )?[^\n]*" imports "\n${text}")
     foreach(line ${imports})
-      if(NOT line MATCHES "^\nimport { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
-        message(FATAL_ERROR "js/${part}.js: an import must be one line: import { a, b } from './part.js';")
+      string(REGEX REPLACE "[ \n]+" " " line "${line}")
+      string(REPLACE ", }" " }" line "${line}")
+      if(NOT line MATCHES "^ import { [A-Za-z0-9_$]+(, [A-Za-z0-9_$]+)* } from '\\./([a-z_0-9]+)\\.js'$")
+        message(FATAL_ERROR "js/${part}.js: an import must be: import { a, b } from './part.js';")
       endif()
       if(NOT CMAKE_MATCH_2 IN_LIST listed)
         message(FATAL_ERROR "js/${part}.js imports ${CMAKE_MATCH_2}.js, which PAGE_PARTS does not list before it")
       endif()
     endforeach()
-    string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
-    string(REGEX REPLACE "(^|\n)import [^\n]*" "" text "${text}")
-    string(REGEX REPLACE "(^|\n)export " "\\1" text "${text}")
-    # JSDoc blocks: a block alone on its lines goes with them, one inside a
-    # line (a cast) goes with the space after it.
-    set(before "")
-    while(NOT before STREQUAL text)
-      set(before "${text}")
-      string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
-    endwhile()
-    string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
-    # A comment line goes, but an ESLint directive stays: make lint checks
-    # the joined script too.
-    string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
-    string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
-    string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
-    string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
-    string(REGEX REPLACE "^\n+" "" text "${text}")
+    page_script_text("${text}" text)
     # Two top-level functions of one name would not fail: the later would
     # silently replace the earlier.
     string(REGEX MATCHALL "\nfunction [A-Za-z0-9_$]+" named "\n${text}")
@@ -185,6 +195,16 @@ while(NOT tpl STREQUAL "")
     endif()
     page_file_hex("back_link.html" blob1)
     set(blob_index 2)
+  elseif(name MATCHES "^[A-Za-z0-9_]+\\.js$")
+    # The head's scripts are checked like the parts, and carried like them.
+    file(READ "${PAGE_DIR}/${name}" text)
+    if(NOT text MATCHES "^// @ts-check\n//")
+      message(FATAL_ERROR "${name} must start with // @ts-check and a comment saying what it holds")
+    endif()
+    page_script_text("${text}" text)
+    string(REGEX REPLACE "\n$" "" text "${text}")
+    string(HEX "${text}" hex)
+    string(APPEND blob${blob_index} "${hex}")
   elseif(name MATCHES "^[A-Za-z0-9_]+\\.[a-z]+$")
     page_file_hex("${name}" hex)
     string(APPEND blob${blob_index} "${hex}")

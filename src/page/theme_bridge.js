@@ -1,19 +1,32 @@
-(function(){
-var d=document.documentElement;
-window.qvApplyTheme=function(t){
-if(t!=='light'&&t!=='dark')return;
-if(d.getAttribute('data-theme')===t)return;
-d.setAttribute('data-theme',t);
-try{localStorage.setItem('kelm_theme',t)}catch(e){}
-try{window.dispatchEvent(new CustomEvent('kelm-theme',{detail:t}))}catch(e){}
-};
-window.qvTheme=function(){
-var t=d.getAttribute('data-theme');
-return t==='light'||t==='dark'?t:'dark';
-};
-window.addEventListener('message',function(e){
-var m=e.data;
-if(m&&typeof m==='object'&&m.type==='qv-theme')window.qvApplyTheme(m.theme);
-});
-try{if(window.parent&&window.parent!==window)window.parent.postMessage({type:'qv-theme-request'},'*')}catch(e){}
+// @ts-check
+// The theme as the host dashboard sets it: qvApplyTheme(t) and qvTheme() on
+// the window, a 'qv-theme' message from the parent frame, and a
+// 'qv-theme-request' to the parent at load so that it answers with its own.
+// A change is stored and told to the page's script ('kelm-theme' event).
+(() => {
+  const d = document.documentElement;
+  /** @type {Window & { qvApplyTheme?: (t: unknown) => void, qvTheme?: () => string }} */
+  const w = window;
+  w.qvApplyTheme = (t) => {
+    if (t !== 'light' && t !== 'dark') return;
+    if (d.getAttribute('data-theme') === t) return;
+    d.setAttribute('data-theme', t);
+    try {
+      localStorage.setItem('kelm_theme', t);
+    } catch {}
+    try {
+      window.dispatchEvent(new CustomEvent('kelm-theme', { detail: t }));
+    } catch {}
+  };
+  w.qvTheme = () => {
+    const t = d.getAttribute('data-theme');
+    return t === 'light' || t === 'dark' ? t : 'dark';
+  };
+  window.addEventListener('message', (e) => {
+    const m = e.data;
+    if (m && typeof m === 'object' && m.type === 'qv-theme' && w.qvApplyTheme) w.qvApplyTheme(m.theme);
+  });
+  try {
+    if (window.parent && window.parent !== window) window.parent.postMessage({ type: 'qv-theme-request' }, '*');
+  } catch {}
 })();

@@ -1,11 +1,33 @@
-(function(){
-var d=document.documentElement,q='',t='',m=null;
-try{q=String(location.search)}catch(e){}
-m=/[?&]theme=(light|dark)/.exec(q);
-if(m)t=m[1];
-if(!t){try{var s=localStorage.getItem('kelm_theme');if(s==='light'||s==='dark')t=s}catch(e){}}
-if(!t){try{t=window.matchMedia&&window.matchMedia('(prefers-color-scheme: light)').matches?'light':'dark'}catch(e){t='dark'}}
-d.setAttribute('data-theme',t);
-if(/[?&]embed=(1|true)(&|$)/.test(q))d.classList.add('embedded');
-try{localStorage.setItem('kelm_theme',t)}catch(e){}
+// @ts-check
+// The theme, set before the style sheet is read so that the page never
+// shows in the wrong colours: the address's theme= first, then the one
+// stored by an earlier visit, then the system's preference. It also marks an
+// embedded page (embed=1 or true), whose head the style sheet trims.
+(() => {
+  const d = document.documentElement;
+  let q = '';
+  let t = '';
+  try {
+    q = String(location.search);
+  } catch {}
+  const m = /[?&]theme=(light|dark)/.exec(q);
+  if (m) t = m[1];
+  if (!t) {
+    try {
+      const s = localStorage.getItem('kelm_theme');
+      if (s === 'light' || s === 'dark') t = s;
+    } catch {}
+  }
+  if (!t) {
+    try {
+      t = window.matchMedia && window.matchMedia('(prefers-color-scheme: light)').matches ? 'light' : 'dark';
+    } catch {
+      t = 'dark';
+    }
+  }
+  d.setAttribute('data-theme', t);
+  if (/[?&]embed=(1|true)(&|$)/.test(q)) d.classList.add('embedded');
+  try {
+    localStorage.setItem('kelm_theme', t);
+  } catch {}
 })();

@@ -28,4 +28,13 @@ void json_header_status(FILE *out, const char *status) {
     json_header(out);
 }
 
+void json_header_challenge(FILE *out, const char *status, const char *challenge) {
+    std::fputs("Status: ", out);
+    std::fputs(status, out);
+    std::fputs("\r\nWWW-Authenticate: ", out);
+    std::fputs(challenge, out);
+    std::fputs("\r\n", out);
+    json_header(out);
+}
+
 void html_header(FILE *out) { std::fwrite(kHtmlHead, 1, sizeof kHtmlHead - 1, out); }

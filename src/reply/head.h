@@ -17,6 +17,11 @@ void json_header(FILE *out);
 // written as given ("409 Conflict"), without any check of its form.
 void json_header_status(FILE *out, const char *status);
 
+// Writes "Status: <status>\r\n", "WWW-Authenticate: <challenge>\r\n" and
+// then the JSON head: a 401 that asks a browser for credentials. Both texts
+// are written as given.
+void json_header_challenge(FILE *out, const char *status, const char *challenge);
+
 // Writes the page's head, no Status line: the same lines with the HTML
 // content type. Exactly 130 bytes.
 void html_header(FILE *out);

@@ -52,6 +52,12 @@ void reply_error(FILE *out, const char *status, const char *code) {
     reply_member(out, "error", code);
 }
 
+void reply_error_challenge(FILE *out, const char *status, const char *challenge, const char *code) {
+    json_header_challenge(out, status, challenge);
+    std::fputs("{\"ok\":false", out);
+    reply_member(out, "error", code);
+}
+
 void reply_error_message(FILE *out, const char *status, const char *code, const char *message) {
     reply_error(out, status, code);
     reply_member(out, "message", message);

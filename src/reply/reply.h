@@ -41,6 +41,10 @@ void reply_for_exit(FILE *out, int exit_status);
 // given.
 void reply_error(FILE *out, const char *status, const char *code);
 
+// Opens a refusal as reply_error does, with the line
+// "WWW-Authenticate: <challenge>" after the Status line.
+void reply_error_challenge(FILE *out, const char *status, const char *challenge, const char *code);
+
 // Writes a whole refusal that explains itself:
 // {"ok":false,"error":"<code>","message":"<message>"} under <status>.
 void reply_error_message(FILE *out, const char *status, const char *code, const char *message);

@@ -13,7 +13,15 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  browser, done, listed, node, openPage, screenshot, shareBrowserAndNode, tableNames, until,
+  browser,
+  done,
+  listed,
+  node,
+  openPage,
+  screenshot,
+  shareBrowserAndNode,
+  tableNames,
+  until,
 } from './harness.mjs';
 
 let AXE;
@@ -40,7 +48,17 @@ const CONTAINERS = [
 // Enough log lines that the log view scrolls, in the colours and looks a
 // terminal gives them (bold, dim, basic, bright, 256 and 24-bit colours,
 // backgrounds): with more contrast asked for, all of them must reach AA.
-const LOOKS = ['', '\x1b[1;31m', '\x1b[32m', '\x1b[2m', '\x1b[93m', '\x1b[38;5;208m', '\x1b[97;44m', '\x1b[38;2;120;40;200;48;5;230m', '\x1b[4;35m'];
+const LOOKS = [
+  '',
+  '\x1b[1;31m',
+  '\x1b[32m',
+  '\x1b[2m',
+  '\x1b[93m',
+  '\x1b[38;5;208m',
+  '\x1b[97;44m',
+  '\x1b[38;2;120;40;200;48;5;230m',
+  '\x1b[4;35m',
+];
 const LOG_LINES = Array.from({ length: 150 }, (_, i) => `${LOOKS[i % LOOKS.length]}line ${i + 1} of the log\x1b[0m`);
 const NODE = {
   'ps.out': CONTAINERS.map((c) => c.join('|') + '\n').join(''),
@@ -101,12 +119,19 @@ async function violations(frame) {
   if (!(await frame.evaluate(() => typeof window.axe === 'object'))) await frame.evaluate(AXE);
   const found = await frame.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return found.violations.map((v) => ({
-    id: v.id, impact: v.impact, nodes: v.nodes.length, first: v.nodes[0]?.target.join(' '),
+    id: v.id,
+    impact: v.impact,
+    nodes: v.nodes.length,
+    first: v.nodes[0]?.target.join(' '),
   }));
 }
 
 async function openLogs(frame) {
-  await frame.locator('#rows tr').first().locator('button', { hasText: /^logs$/ }).click();
+  await frame
+    .locator('#rows tr')
+    .first()
+    .locator('button', { hasText: /^logs$/ })
+    .click();
   await until(frame, () => document.getElementById('logBody').textContent.startsWith('line 1 '));
 }
 
@@ -120,7 +145,10 @@ describe('axe-core finds nothing serious', () => {
   const palettes = [
     // Contrast asked for; which violations are allowed. The normal palette
     // is the dashboard's own look, whose colours do not all reach AA.
-    { contrast: 'no-preference', allowed: (v) => v.id === 'color-contrast' || !['critical', 'serious'].includes(v.impact) },
+    {
+      contrast: 'no-preference',
+      allowed: (v) => v.id === 'color-contrast' || !['critical', 'serious'].includes(v.impact),
+    },
     { contrast: 'more', allowed: () => false },
   ];
   for (const { contrast, allowed } of palettes) {
@@ -133,12 +161,20 @@ describe('axe-core finds nothing serious', () => {
           await p.frame.getByRole('button', { name: 'State', exact: true }).click();
           await openLogs(p.frame);
           const opened = await violations(p.frame);
-          for (const [card, found] of [['log card closed', closed], ['log card open', opened]]) {
+          for (const [card, found] of [
+            ['log card closed', closed],
+            ['log card open', opened],
+          ]) {
             const contrastNodes = found.find((v) => v.id === 'color-contrast')?.nodes ?? 0;
             console.log(`# ${theme}, ${where}, contrast ${contrast}, ${card}: ${contrastNodes} color-contrast nodes`);
-            assert.deepEqual(found.filter((v) => !allowed(v)), [], card);
+            assert.deepEqual(
+              found.filter((v) => !allowed(v)),
+              [],
+              card,
+            );
           }
-          if (contrast === 'more' && !framed) await screenshot(p.page, `a11y-${theme}-more${viewport === NARROW ? '-narrow' : ''}`);
+          if (contrast === 'more' && !framed)
+            await screenshot(p.page, `a11y-${theme}-more${viewport === NARROW ? '-narrow' : ''}`);
           // The page asked for nothing but itself and the program's actions.
           const own = framed ? ['/host.html', '/hullmon'] : ['/hullmon'];
           for (const u of p.fetched) {
@@ -164,10 +200,13 @@ describe('axe-core finds nothing serious', () => {
 // WCAG's contrast ratio of two colours given as CSS rgb() texts.
 function contrastRatio(a, b) {
   const lum = (css) => {
-    const [r, g, bl] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
-      const c = Number(v) / 255;
-      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
+    const [r, g, bl] = css
+      .match(/[\d.]+/g)
+      .slice(0, 3)
+      .map((v) => {
+        const c = Number(v) / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
     return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
   };
   const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
@@ -195,9 +234,14 @@ describe('toggles and sparklines with more contrast', () => {
           top.insertBefore(b, document.getElementById('reloadBtn'));
         }
         const cell = document.querySelector('#rows tr').cells[4];
-        cell.insertAdjacentHTML('beforeend', "<svg class='spark' width='60' height='16' viewBox='0 0 60 16' role='img'>"
-          + "<title>CPU 0.5% to 1.25%</title><polyline points='0,12 30,4 60,8' fill='none'/></svg>");
-        const toggles = [...top.querySelectorAll('button[aria-pressed]')].map((b) => getComputedStyle(b).backgroundColor);
+        cell.insertAdjacentHTML(
+          'beforeend',
+          "<svg class='spark' width='60' height='16' viewBox='0 0 60 16' role='img'>" +
+            "<title>CPU 0.5% to 1.25%</title><polyline points='0,12 30,4 60,8' fill='none'/></svg>",
+        );
+        const toggles = [...top.querySelectorAll('button[aria-pressed]')].map(
+          (b) => getComputedStyle(b).backgroundColor,
+        );
         return {
           toggles,
           line: getComputedStyle(cell.querySelector('polyline')).stroke,
@@ -220,15 +264,16 @@ describe('keyboard alone', () => {
     // whether a focus ring of at least 2px is drawn around it. Past the last
     // control, and when the focused control left the page, the page itself
     // has focus.
-    const focused = () => page.evaluate(() => {
-      const e = document.activeElement;
-      if (e === document.body) return { name: '(page)', ring: true };
-      const s = getComputedStyle(e);
-      return {
-        name: e.getAttribute('aria-label') || e.id || e.textContent.trim(),
-        ring: e.matches(':focus-visible') && s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2,
-      };
-    });
+    const focused = () =>
+      page.evaluate(() => {
+        const e = document.activeElement;
+        if (e === document.body) return { name: '(page)', ring: true };
+        const s = getComputedStyle(e);
+        return {
+          name: e.getAttribute('aria-label') || e.id || e.textContent.trim(),
+          ring: e.matches(':focus-visible') && s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2,
+        };
+      });
     // Presses Tab (or Shift+Tab) until `name` has focus; returns the names
     // passed on the way, the last one included.
     async function tabTo(name, key = 'Tab') {
@@ -246,9 +291,24 @@ describe('keyboard alone', () => {
     const listCount = () => seen.requests.filter((r) => r.url.includes('action=list')).length;
     const cardHidden = () => page.$eval('#logCard', (e) => e.classList.contains('hide'));
 
-    assert.deepEqual(await tabTo('logs web'), ['\u2190 Back to Kelm', 'themeBtn', 'liveBtn', 'Refresh containers',
-      'search containers', 'filter by state', 'Apply filter and refresh containers', 'Name', 'Image', 'State', 'CPU', 'Mem',
-      '0.0.0.0:8080->80/tcp', 'stop web', 'restart web', 'logs web']);
+    assert.deepEqual(await tabTo('logs web'), [
+      '\u2190 Back to Kelm',
+      'themeBtn',
+      'liveBtn',
+      'Refresh containers',
+      'search containers',
+      'filter by state',
+      'Apply filter and refresh containers',
+      'Name',
+      'Image',
+      'State',
+      'CPU',
+      'Mem',
+      '0.0.0.0:8080->80/tcp',
+      'stop web',
+      'restart web',
+      'logs web',
+    ]);
     await screenshot(page, 'a11y-focus-ring');
     await page.keyboard.press('Enter');
     await until(page, () => document.getElementById('logBody').textContent.startsWith('line 1 '));
@@ -290,7 +350,7 @@ describe('keyboard alone', () => {
     await page.keyboard.type('nothing like it');
     assert.deepEqual(await names(), []);
     await page.keyboard.press('Enter');
-    await until(page, (n) => window.__notes.length > n, (await page.evaluate(() => window.__notes.length)));
+    await until(page, (n) => window.__notes.length > n, await page.evaluate(() => window.__notes.length));
     assert.ok(listCount() > before, 'Enter asks for the list again');
     await done(p);
   });

@@ -38,7 +38,8 @@ if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runt
 const { launchBrowser, openPage, startServer, until } = await import('./harness.mjs');
 
 // The reply every refused request gets, whatever its op and cid.
-const REFUSED = '{"ok":false,"error":"cross_origin","message":"control requests must come from the dashboard page itself"}\n';
+const REFUSED =
+  '{"ok":false,"error":"cross_origin","message":"control requests must come from the dashboard page itself"}\n';
 const JSON_TYPE = 'application/json; charset=utf-8';
 
 // Two containers of our own in the sandbox: FORM is what the forms aim at,
@@ -57,7 +58,9 @@ function podman(...args) {
 // The engine's own word for a container's state, and when it last started:
 // a restart shows as a new start time, a stop as the state.
 function engineState(name) {
-  const [status, started] = podman('inspect', '--format', '{{.State.Status}}|{{.State.StartedAt}}', name).trim().split('|');
+  const [status, started] = podman('inspect', '--format', '{{.State.Status}}|{{.State.StartedAt}}', name)
+    .trim()
+    .split('|');
   return { status: { stopped: 'exited' }[status] || status, started };
 }
 
@@ -91,8 +94,22 @@ before(async () => {
   if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
   removeContainers();
   for (const name of [FORM, PAGE]) {
-    podman('run', '-d', '--name', name, '--label', 'hullmon.sandbox=browser', '--network', 'none',
-      '--stop-timeout', '3', IMAGE, 'sh', '-c', LOOP);
+    podman(
+      'run',
+      '-d',
+      '--name',
+      name,
+      '--label',
+      'hullmon.sandbox=browser',
+      '--network',
+      'none',
+      '--stop-timeout',
+      '3',
+      IMAGE,
+      'sh',
+      '-c',
+      LOOP,
+    );
   }
   [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin: PODMAN })]);
   fs.copyFileSync(path.join(REPO, 'deploy', 'host', 'index.html'), path.join(site.www, 'index.html'));
@@ -121,8 +138,9 @@ async function submit(address) {
   const context = await browser.newContext();
   try {
     const page = await context.newPage();
-    const answered = page.waitForResponse((r) => r.request().method() === 'POST'
-      && r.url() === `${site.origin}/hullmon?action=control`);
+    const answered = page.waitForResponse(
+      (r) => r.request().method() === 'POST' && r.url() === `${site.origin}/hullmon?action=control`,
+    );
     await page.goto(address, { waitUntil: 'commit' });
     const res = await answered;
     const sent = await res.request().allHeaders();
@@ -168,7 +186,10 @@ describe('a self-submitting form on another origin', () => {
 describe('the same form from the dashboard origin', () => {
   test('stops the container, and starts it again', async () => {
     running(FORM);
-    for (const [op, want] of [['stop', 'exited'], ['start', 'running']]) {
+    for (const [op, want] of [
+      ['stop', 'exited'],
+      ['start', 'running'],
+    ]) {
       const r = await submit(`${site.origin}/form-${op}.html`);
       const utc = utcOf(r.body);
       assert.ok(utc && Math.abs(Date.parse(utc) - Date.now()) < 120000, `utc of ${r.body}`);
@@ -202,8 +223,14 @@ describe("the page's own buttons", () => {
       const f = w.frame(page);
       assert.ok(f, 'the page is there');
       await until(f, () => document.getElementById('badge').textContent === 'custom');
-      const row = f.locator('#rows tr').filter({ has: f.locator('td:nth-child(2)', { hasText: new RegExp(`^${PAGE}$`) }) });
-      for (const [op, want] of [['stop', 'exited'], ['start', 'running'], ['restart', 'running']]) {
+      const row = f
+        .locator('#rows tr')
+        .filter({ has: f.locator('td:nth-child(2)', { hasText: new RegExp(`^${PAGE}$`) }) });
+      for (const [op, want] of [
+        ['stop', 'exited'],
+        ['start', 'running'],
+        ['restart', 'running'],
+      ]) {
         const was = engineState(PAGE);
         await row.getByRole('button', { name: `${op} ${PAGE}`, exact: true }).click();
         await until(f, (note) => window.__notes.includes(note), `${op} ${PAGE} ok`);
@@ -211,9 +238,18 @@ describe("the page's own buttons", () => {
         assert.equal(now.status, want, `after ${op}`);
         if (op === 'restart') assert.notEqual(now.started, was.started, 'restarted');
       }
-      assert.deepEqual(seen.dialogs.map((d) => d.message), [`stop ${PAGE}?`, `restart ${PAGE}?`]);
-      const route = w.what === 'unframed' ? '/hullmon?action=control' : '/plugins?plugin=docker?action=control&node=local&id=docker';
-      assert.deepEqual(seen.requests.filter((r) => r.method === 'POST').map((r) => r.url), [route, route, route]);
+      assert.deepEqual(
+        seen.dialogs.map((d) => d.message),
+        [`stop ${PAGE}?`, `restart ${PAGE}?`],
+      );
+      const route =
+        w.what === 'unframed'
+          ? '/hullmon?action=control'
+          : '/plugins?plugin=docker?action=control&node=local&id=docker';
+      assert.deepEqual(
+        seen.requests.filter((r) => r.method === 'POST').map((r) => r.url),
+        [route, route, route],
+      );
       assert.deepEqual(seen.errors, []);
       await p.context.close();
     });

@@ -6,15 +6,54 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  done, launchBrowser, logText, logTextIs, openListed, screenshot, settled, sleep, startServer, tableNames, tableTexts, until,
+  done,
+  launchBrowser,
+  logText,
+  logTextIs,
+  openListed,
+  screenshot,
+  settled,
+  sleep,
+  startServer,
+  tableNames,
+  tableTexts,
+  until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
 
-const WEB = { id: '3f2a9c1d7e5b' + '4'.repeat(52), name: 'web', image: 'nginx:1.25-alpine', state: 'running', status: 'Up 2 hours', ports: '0.0.0.0:8080->80/tcp' };
-const DB = { id: '9b1e8d7c6a5f' + '5'.repeat(52), name: 'db', image: 'postgres:16', state: 'exited', status: 'Exited (0) 3 hours ago', ports: '' };
-const XSS = { id: 'c0ffee00c0ff' + '6'.repeat(52), name: '<img src=x onerror=alert(1)>', image: 'busybox:latest', state: 'created', status: 'Created', ports: '' };
-const ANON = { id: '5e5e5e5e5e5e' + '7'.repeat(52), name: '', image: 'redis:7', state: 'paused', status: 'Up 1 hour (Paused)', ports: '6379/tcp' };
+const WEB = {
+  id: '3f2a9c1d7e5b' + '4'.repeat(52),
+  name: 'web',
+  image: 'nginx:1.25-alpine',
+  state: 'running',
+  status: 'Up 2 hours',
+  ports: '0.0.0.0:8080->80/tcp',
+};
+const DB = {
+  id: '9b1e8d7c6a5f' + '5'.repeat(52),
+  name: 'db',
+  image: 'postgres:16',
+  state: 'exited',
+  status: 'Exited (0) 3 hours ago',
+  ports: '',
+};
+const XSS = {
+  id: 'c0ffee00c0ff' + '6'.repeat(52),
+  name: '<img src=x onerror=alert(1)>',
+  image: 'busybox:latest',
+  state: 'created',
+  status: 'Created',
+  ports: '',
+};
+const ANON = {
+  id: '5e5e5e5e5e5e' + '7'.repeat(52),
+  name: '',
+  image: 'redis:7',
+  state: 'paused',
+  status: 'Up 1 hour (Paused)',
+  ports: '6379/tcp',
+};
 const ALL = [WEB, DB, XSS, ANON];
 
 function psOut(list) {
@@ -48,7 +87,10 @@ function runs(server) {
   for (let i = 0; i < lines.length;) {
     let j = i;
     while (j < lines.length && (lines[j] === LIST_CMD || lines[j] === STATS_CMD)) j++;
-    if (j === i) { out.push(lines[i++]); continue; }
+    if (j === i) {
+      out.push(lines[i++]);
+      continue;
+    }
     out.push(...lines.slice(i, j).sort((a, b) => (a === b ? 0 : a === LIST_CMD ? -1 : 1)));
     i = j;
   }
@@ -83,10 +125,15 @@ const noteText = (page) => page.textContent('#note');
 const hidden = (page, sel) => page.$eval(sel, (e) => e.classList.contains('hide'));
 const lists = (seen) => seen.requests.filter((r) => r.url.includes('action=list'));
 // The full list's reply (not the one of the listing alone).
-const fullListReply = (page) => page.waitForResponse((r) => r.url().includes('action=list') && !r.url().includes('usage=0'));
+const fullListReply = (page) =>
+  page.waitForResponse((r) => r.url().includes('action=list') && !r.url().includes('usage=0'));
 // A row's button by its operation; its accessible name goes on with the
 // container's name.
-const rowButton = (page, row, label) => page.locator('#rows tr').nth(row).getByRole('button', { name: new RegExp(`^${label} `) });
+const rowButton = (page, row, label) =>
+  page
+    .locator('#rows tr')
+    .nth(row)
+    .getByRole('button', { name: new RegExp(`^${label} `) });
 
 describe('start-up', () => {
   test('the list reply fills tiles, badge, note and table; container texts stay text', async () => {
@@ -97,17 +144,34 @@ describe('start-up', () => {
     assert.equal(await page.getAttribute('#badge', 'class'), 'pill on');
     assert.equal(await noteText(page), '4 container(s) on this node');
     assert.deepEqual(await tableTexts(page), [
-      ['3f2a9c1d7e5b', 'web\n0.0.0.0:8080->80/tcp', 'nginx:1.25-alpine', 'running\nUp 2 hours', '1.25%', '12.5MiB / 1GiB', 'stop restart logs'],
+      [
+        '3f2a9c1d7e5b',
+        'web\n0.0.0.0:8080->80/tcp',
+        'nginx:1.25-alpine',
+        'running\nUp 2 hours',
+        '1.25%',
+        '12.5MiB / 1GiB',
+        'stop restart logs',
+      ],
       ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited\nExited (0) 3 hours ago', DASH, DASH, 'start logs'],
       ['c0ffee00c0ff', XSS.name, 'busybox:latest', 'created\nCreated', DASH, DASH, 'start logs'],
       ['5e5e5e5e5e5e', '\n6379/tcp', 'redis:7', 'paused\nUp 1 hour (Paused)', DASH, DASH, 'stop restart logs'],
     ]);
-    assert.deepEqual(await page.$$eval('#rows .state', (els) => els.map((e) => e.className)),
-      ['state running', 'state exited', 'state created', 'state paused']);
-    assert.deepEqual(await page.$$eval('#rows tr:first-child button', (els) => els.map((e) => [e.className, e.type])),
-      [['sm danger', 'button'], ['sm ghost', 'button'], ['sm ghost', 'button']]);
-    assert.deepEqual(await page.$$eval('#rows tr:nth-child(2) button', (els) => els.map((e) => e.className)),
-      ['sm', 'sm ghost']);
+    assert.deepEqual(await page.$$eval('#rows .state', (els) => els.map((e) => e.className)), [
+      'state running',
+      'state exited',
+      'state created',
+      'state paused',
+    ]);
+    assert.deepEqual(await page.$$eval('#rows tr:first-child button', (els) => els.map((e) => [e.className, e.type])), [
+      ['sm danger', 'button'],
+      ['sm ghost', 'button'],
+      ['sm ghost', 'button'],
+    ]);
+    assert.deepEqual(await page.$$eval('#rows tr:nth-child(2) button', (els) => els.map((e) => e.className)), [
+      'sm',
+      'sm ghost',
+    ]);
     // The hostile name is shown as text: no element was made of it and its
     // handler never ran.
     assert.equal(await page.locator('#rows img').count(), 0);
@@ -115,8 +179,13 @@ describe('start-up', () => {
     assert.equal(await hidden(page, '#empty'), true);
     assert.equal(await hidden(page, '#logCard'), true);
     assert.equal(await page.locator('th').filter({ visible: true }).count(), 7);
-    assert.deepEqual(seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password']]),
-      [['GET', '/hullmon?action=list&usage=0', undefined], ['GET', '/hullmon?action=list', undefined]]);
+    assert.deepEqual(
+      seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password']]),
+      [
+        ['GET', '/hullmon?action=list&usage=0', undefined],
+        ['GET', '/hullmon?action=list', undefined],
+      ],
+    );
     assert.deepEqual(runs(node), LOAD_CMDS);
     await screenshot(page, 'dashboard-dark');
     await done(p);
@@ -125,42 +194,63 @@ describe('start-up', () => {
   // Each list outcome: what the badge, note, tiles and table say.
   const outcomes = [
     {
-      what: 'no runtime on the node', server: () => bare, files: {},
+      what: 'no runtime on the node',
+      server: () => bare,
+      files: {},
       badge: ['no runtime', 'pill off'],
       note: 'Neither docker nor podman was found on this node. Install a container runtime, or set DOCKER_BIN to an explicit binary path.',
       tiles: ['0', '0', '0', '0', '0', 'none'],
     },
     {
-      what: 'daemon down with its message', files: { 'ps.out': 'Cannot connect to the Docker daemon. Is the docker daemon running?\n', 'ps.exit': '1' },
+      what: 'daemon down with its message',
+      files: { 'ps.out': 'Cannot connect to the Docker daemon. Is the docker daemon running?\n', 'ps.exit': '1' },
       badge: ['daemon down', 'pill off'],
       note: 'Cannot connect to the Docker daemon. Is the docker daemon running?\n',
       tiles: ['0', '0', '0', '0', '0', 'docker'],
     },
     {
-      what: 'daemon down without a message', files: { 'ps.exit': '1' },
-      badge: ['daemon down', 'pill off'], note: 'runtime daemon is not reachable',
+      what: 'daemon down without a message',
+      files: { 'ps.exit': '1' },
+      badge: ['daemon down', 'pill off'],
+      note: 'runtime daemon is not reachable',
       tiles: ['0', '0', '0', '0', '0', 'docker'],
     },
     {
-      what: 'no containers', files: {},
-      badge: ['docker', 'pill on'], note: '0 container(s) on this node',
+      what: 'no containers',
+      files: {},
+      badge: ['docker', 'pill on'],
+      note: '0 container(s) on this node',
       tiles: ['0', '0', '0', '0', '0', 'docker'],
     },
     {
       // The host let the page through, but the page knows no password.
-      what: 'node password refused', server: () => locked, files: NODE,
-      beforeLoad: (page) => page.route((u) => u.pathname === '/hullmon', (route) => (route.request().isNavigationRequest()
-        ? route.continue({ headers: { ...route.request().headers(), 'x-kelm-password': 's3cret' } })
-        : route.continue())),
-      badge: ['no runtime', 'pill off'], note: 'neither docker nor podman found on this node',
+      what: 'node password refused',
+      server: () => locked,
+      files: NODE,
+      beforeLoad: (page) =>
+        page.route(
+          (u) => u.pathname === '/hullmon',
+          (route) =>
+            route.request().isNavigationRequest()
+              ? route.continue({ headers: { ...route.request().headers(), 'x-kelm-password': 's3cret' } })
+              : route.continue(),
+        ),
+      badge: ['no runtime', 'pill off'],
+      note: 'neither docker nor podman found on this node',
       tiles: [DASH, DASH, DASH, DASH, DASH, 'none'],
     },
     {
-      what: 'a reply that is not JSON', files: NODE,
-      beforeLoad: (page) => page.route((u) => u.search.includes('action=list'),
-        (route) => route.fulfill({ status: 502, contentType: 'text/html', body: '<h1>Bad gateway</h1>' })),
-      badge: ['error', 'pill off'], note: /^request failed: SyntaxError: /,
-      tiles: [DASH, DASH, DASH, DASH, DASH, DASH], emptyShown: false,
+      what: 'a reply that is not JSON',
+      files: NODE,
+      beforeLoad: (page) =>
+        page.route(
+          (u) => u.search.includes('action=list'),
+          (route) => route.fulfill({ status: 502, contentType: 'text/html', body: '<h1>Bad gateway</h1>' }),
+        ),
+      badge: ['error', 'pill off'],
+      note: /^request failed: SyntaxError: /,
+      tiles: [DASH, DASH, DASH, DASH, DASH, DASH],
+      emptyShown: false,
     },
   ];
   for (const o of outcomes) {
@@ -227,7 +317,10 @@ describe('operations', () => {
     { row: 1, op: 'start', note: 'start db ok' },
     { row: 3, op: 'stop', accept: true, dialog: `stop ${ANON.id}?`, note: `stop ${ANON.id} ok` },
     {
-      row: 0, op: 'stop', accept: true, dialog: 'stop web?',
+      row: 0,
+      op: 'stop',
+      accept: true,
+      dialog: 'stop web?',
       files: { 'stop.out': 'Error response from daemon: cannot stop\n', 'stop.exit': '1' },
       note: 'failed: Error response from daemon: cannot stop\n',
     },
@@ -248,8 +341,11 @@ describe('operations', () => {
         await full;
         // A refusal stays over the list that follows it; a success gives
         // way to the count line.
-        await until(page, (want) => document.getElementById('note').textContent === want,
-          c.files ? c.note : '4 container(s) on this node');
+        await until(
+          page,
+          (want) => document.getElementById('note').textContent === want,
+          c.files ? c.note : '4 container(s) on this node',
+        );
         await settled(seen);
       }
       assert.deepEqual(seen.dialogs, c.dialog ? [{ type: 'confirm', message: c.dialog }] : []);
@@ -284,11 +380,17 @@ describe('logs card', () => {
 
     // Hold the first logs reply to see the card as it waits.
     let release;
-    const held = new Promise((r) => { release = r; });
-    await page.route((u) => u.search.includes('action=logs'), async (route) => {
-      await held;
-      await route.continue();
-    }, { times: 1 });
+    const held = new Promise((r) => {
+      release = r;
+    });
+    await page.route(
+      (u) => u.search.includes('action=logs'),
+      async (route) => {
+        await held;
+        await route.continue();
+      },
+      { times: 1 },
+    );
     await rowButton(page, 0, 'logs').click();
     assert.equal(await hidden(page, '#logCard'), false);
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (last 100 lines)`);
@@ -296,7 +398,10 @@ describe('logs card', () => {
     release();
     await bodyIs('line one\nline two\n');
     const logReq = seen.requests.filter((r) => r.url.includes('action=logs'));
-    assert.deepEqual(logReq.map((r) => [r.method, r.url]), [['GET', `/hullmon?action=logs&cid=${WEB.id}`]]);
+    assert.deepEqual(
+      logReq.map((r) => [r.method, r.url]),
+      [['GET', `/hullmon?action=logs&cid=${WEB.id}`]],
+    );
     assert.deepEqual(node.takeRecords(), [`docker logs --tail 100 ${WEB.id}`]);
     await screenshot(page, 'logs-open');
 
@@ -314,7 +419,11 @@ describe('logs card', () => {
     }
 
     // A failed Reload keeps what the body showed.
-    await page.route((u) => u.search.includes('action=logs'), (route) => route.abort(), { times: 1 });
+    await page.route(
+      (u) => u.search.includes('action=logs'),
+      (route) => route.abort(),
+      { times: 1 },
+    );
     await page.click('#logReload');
     await sleep(300);
     assert.equal(await body(), 'error: unknown');
@@ -323,7 +432,11 @@ describe('logs card', () => {
     assert.equal(await hidden(page, '#logCard'), true);
 
     // An unnamed container goes by its id; a failed request says so.
-    await page.route((u) => u.search.includes('action=logs'), (route) => route.abort(), { times: 1 });
+    await page.route(
+      (u) => u.search.includes('action=logs'),
+      (route) => route.abort(),
+      { times: 1 },
+    );
     await rowButton(page, 3, 'logs').click();
     assert.equal(await hidden(page, '#logCard'), false);
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} ${ANON.id} (last 100 lines)`);
@@ -335,10 +448,16 @@ describe('logs card', () => {
     const p = await open(locked, '/hullmon?pwd=s3cret');
     const { page } = p;
     // The host forgot the password: every later request of the page lacks it.
-    await page.route((u) => u.search.includes('action='), (route) => {
-      const u = new URL(route.request().url());
-      route.continue({ url: u.href.replace('&pwd=s3cret', ''), headers: { ...route.request().headers(), 'x-kelm-password': 'wrong' } });
-    });
+    await page.route(
+      (u) => u.search.includes('action='),
+      (route) => {
+        const u = new URL(route.request().url());
+        route.continue({
+          url: u.href.replace('&pwd=s3cret', ''),
+          headers: { ...route.request().headers(), 'x-kelm-password': 'wrong' },
+        });
+      },
+    );
     await rowButton(page, 0, 'logs').click();
     await logTextIs(page, 'error: invalid node password');
     await rowButton(page, 1, 'start').click();
@@ -353,14 +472,22 @@ describe('late replies', () => {
   async function holdFirst(page, kind) {
     let release;
     let fetched;
-    const gate = new Promise((r) => { release = r; });
-    const got = new Promise((r) => { fetched = r; });
-    await page.route((u) => u.search.includes(`action=${kind}`), async (route) => {
-      const response = await route.fetch();
-      fetched();
-      await gate;
-      await route.fulfill({ response });
-    }, { times: 1 });
+    const gate = new Promise((r) => {
+      release = r;
+    });
+    const got = new Promise((r) => {
+      fetched = r;
+    });
+    await page.route(
+      (u) => u.search.includes(`action=${kind}`),
+      async (route) => {
+        const response = await route.fetch();
+        fetched();
+        await gate;
+        await route.fulfill({ response });
+      },
+      { times: 1 },
+    );
     return { fetched: got, release: () => release() };
   }
 
@@ -416,36 +543,59 @@ describe('context', () => {
     await until(page, () => window.__notes.at(-1) === '4 container(s) on this node' && window.__notes.length >= 3);
     await settled(seen);
     const ctx = '&node=lab&id=7&pwd=s3cret';
-    assert.deepEqual(seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]), [
-      ['GET', `/plugins?plugin=docker?action=list&usage=0${ctx}`, 's3cret', null],
-      ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
-      ['GET', `/plugins?plugin=docker?action=logs&cid=${WEB.id}${ctx}`, 's3cret', null],
-      ['POST', `/plugins?plugin=docker?action=control${ctx}`, 's3cret', `op=start&cid=${DB.id}`],
-      ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
-    ]);
+    assert.deepEqual(
+      seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]),
+      [
+        ['GET', `/plugins?plugin=docker?action=list&usage=0${ctx}`, 's3cret', null],
+        ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
+        ['GET', `/plugins?plugin=docker?action=logs&cid=${WEB.id}${ctx}`, 's3cret', null],
+        ['POST', `/plugins?plugin=docker?action=control${ctx}`, 's3cret', `op=start&cid=${DB.id}`],
+        ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
+      ],
+    );
     await done(p);
   });
 
   const cases = [
     // page address, storage, list address, password header
-    ['/hullmon?node=lab', { kelm_pwd_lab: 'from-node', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&node=lab&pwd=from-node', 'from-node'],
-    ['/hullmon?node=lab', { kelm_pwd_other: 'x', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&node=lab&pwd=from-active', 'from-active'],
-    ['/hullmon', { kelm_pwd_: 'x', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&pwd=from-active', 'from-active'],
-    ['/hullmon?node=lab&pwd=addr', { kelm_pwd_lab: 'from-node', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&node=lab&pwd=addr', 'addr'],
-    ['/hullmon?node=a%20b%26c&id=&pwd=p%2Bq+r', {},
-      '/hullmon?action=list&node=a%20b%26c&pwd=p%2Bq%20r', 'p+q r'],
-    ['/hullmon?plugin=&node=&id=x%2Fy', { kelm_active_pwd: '' },
-      '/hullmon?action=list&id=x%2Fy', undefined],
+    [
+      '/hullmon?node=lab',
+      { kelm_pwd_lab: 'from-node', kelm_active_pwd: 'from-active' },
+      '/hullmon?action=list&node=lab&pwd=from-node',
+      'from-node',
+    ],
+    [
+      '/hullmon?node=lab',
+      { kelm_pwd_other: 'x', kelm_active_pwd: 'from-active' },
+      '/hullmon?action=list&node=lab&pwd=from-active',
+      'from-active',
+    ],
+    [
+      '/hullmon',
+      { kelm_pwd_: 'x', kelm_active_pwd: 'from-active' },
+      '/hullmon?action=list&pwd=from-active',
+      'from-active',
+    ],
+    [
+      '/hullmon?node=lab&pwd=addr',
+      { kelm_pwd_lab: 'from-node', kelm_active_pwd: 'from-active' },
+      '/hullmon?action=list&node=lab&pwd=addr',
+      'addr',
+    ],
+    ['/hullmon?node=a%20b%26c&id=&pwd=p%2Bq+r', {}, '/hullmon?action=list&node=a%20b%26c&pwd=p%2Bq%20r', 'p+q r'],
+    ['/hullmon?plugin=&node=&id=x%2Fy', { kelm_active_pwd: '' }, '/hullmon?action=list&id=x%2Fy', undefined],
   ];
   for (const [address, storage, want, header] of cases) {
     test(`context from ${address} and ${JSON.stringify(storage)}`, async () => {
       const p = await open(node, address, { storage });
       const quick = want.replace('action=list', 'action=list&usage=0');
-      assert.deepEqual(p.seen.requests.map((r) => [r.url, r.headers['x-kelm-password']]), [[quick, header], [want, header]]);
+      assert.deepEqual(
+        p.seen.requests.map((r) => [r.url, r.headers['x-kelm-password']]),
+        [
+          [quick, header],
+          [want, header],
+        ],
+      );
       await done(p);
     });
   }
@@ -488,12 +638,15 @@ describe('a node password outside Latin-1', () => {
       await until(page, () => window.__notes.includes('start db ok'));
       await until(page, () => window.__notes.at(-1) === '4 container(s) on this node' && window.__notes.length >= 3);
       await settled(seen);
-      assert.deepEqual(seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]), [
-        ['GET', `/hullmon?action=list&usage=0&pwd=${pwd}`, c.header, null],
-        ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
-        ['POST', `/hullmon?action=control&pwd=${pwd}`, c.header, `op=start&cid=${DB.id}`],
-        ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
-      ]);
+      assert.deepEqual(
+        seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]),
+        [
+          ['GET', `/hullmon?action=list&usage=0&pwd=${pwd}`, c.header, null],
+          ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
+          ['POST', `/hullmon?action=control&pwd=${pwd}`, c.header, `op=start&cid=${DB.id}`],
+          ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
+        ],
+      );
       assert.deepEqual(runs(server), [`docker start ${DB.id}`, ...REFRESH_CMDS]);
       await done(p);
     });
@@ -517,11 +670,14 @@ describe('theme', () => {
     test(`theme ${want} from "${query}", ${JSON.stringify(storage)}, system ${colorScheme}`, async () => {
       const p = await open(node, '/hullmon' + query, { storage, colorScheme });
       const { page } = p;
-      assert.deepEqual(await page.evaluate(() => [
-        document.documentElement.getAttribute('data-theme'),
-        localStorage.getItem('kelm_theme'),
-        getComputedStyle(document.body).backgroundColor,
-      ]), [want, want, bg[want]]);
+      assert.deepEqual(
+        await page.evaluate(() => [
+          document.documentElement.getAttribute('data-theme'),
+          localStorage.getItem('kelm_theme'),
+          getComputedStyle(document.body).backgroundColor,
+        ]),
+        [want, want, bg[want]],
+      );
       if (want === 'light' && query === '' && !storage.kelm_theme) await screenshot(page, 'dashboard-light');
       await done(p);
     });
@@ -530,9 +686,13 @@ describe('theme', () => {
   test('Theme button, qvApplyTheme, qvTheme, the kelm-theme event and qv-theme messages', async () => {
     const p = await open(node, '/hullmon');
     const { page } = p;
-    const state = () => page.evaluate(() => [
-      document.documentElement.getAttribute('data-theme'), localStorage.getItem('kelm_theme'),
-      window.qvTheme(), window.__events.slice()]);
+    const state = () =>
+      page.evaluate(() => [
+        document.documentElement.getAttribute('data-theme'),
+        localStorage.getItem('kelm_theme'),
+        window.qvTheme(),
+        window.__events.slice(),
+      ]);
     await page.evaluate(() => {
       window.__events = [];
       window.addEventListener('kelm-theme', (e) => window.__events.push(e.detail));
@@ -589,26 +749,40 @@ describe('theme', () => {
   }
 
   test('a framing host answers qv-theme-request and steers the theme', async () => {
-    fs.writeFileSync(path.join(node.www, 'host.html'), `<!DOCTYPE html><html><body><script>
+    fs.writeFileSync(
+      path.join(node.www, 'host.html'),
+      `<!DOCTYPE html><html><body><script>
 window.asked = 0; window.heard = [];
 addEventListener('message', function (e) {
   if (e.data && e.data.type === 'qv-theme-request') { asked++; e.source.postMessage({ type: 'qv-theme', theme: 'light' }, '*'); }
 });
 function frameWin() { return document.getElementById('f').contentWindow; }
 </script><iframe id='f' src='/hullmon?embed=1&theme=dark' width='1000' height='700'
-onload="frameWin().addEventListener('kelm-theme', function (e) { heard.push(e.detail); })"></iframe></body></html>`);
+onload="frameWin().addEventListener('kelm-theme', function (e) { heard.push(e.detail); })"></iframe></body></html>`,
+    );
     const p = await open(node, '/host.html', { wait: false });
     const { page } = p;
     const frame = () => page.frame({ url: /\/hullmon\?embed=1/ });
-    await until(page, () => document.getElementById('f').contentDocument?.getElementById('badge')?.textContent === 'docker');
+    await until(
+      page,
+      () => document.getElementById('f').contentDocument?.getElementById('badge')?.textContent === 'docker',
+    );
     const f = frame();
-    assert.deepEqual(await f.evaluate(() => [
-      document.documentElement.getAttribute('data-theme'), localStorage.getItem('kelm_theme'),
-      document.documentElement.classList.contains('embedded')]), ['light', 'light', true]);
+    assert.deepEqual(
+      await f.evaluate(() => [
+        document.documentElement.getAttribute('data-theme'),
+        localStorage.getItem('kelm_theme'),
+        document.documentElement.classList.contains('embedded'),
+      ]),
+      ['light', 'light', true],
+    );
     assert.equal(await f.isVisible('#themeBtn'), false);
     assert.equal(await page.evaluate(() => window.asked), 1);
 
-    await page.evaluate(() => { window.heard.length = 0; frameWin().qvApplyTheme('dark'); });
+    await page.evaluate(() => {
+      window.heard.length = 0;
+      frameWin().qvApplyTheme('dark');
+    });
     assert.equal(await page.evaluate(() => frameWin().qvTheme()), 'dark');
     assert.deepEqual(await page.evaluate(() => window.heard), ['dark']);
     await done(p);
@@ -621,8 +795,13 @@ describe('robustness and layout', () => {
     const { page, seen } = p;
     assert.equal(await page.textContent('#badge'), 'docker');
     assert.equal(await page.locator('#rows tr').count(), 4);
-    assert.deepEqual(seen.requests.map((r) => [r.url, r.headers['x-kelm-password']]),
-      [['/hullmon?action=list&usage=0&node=lab', undefined], ['/hullmon?action=list&node=lab', undefined]]);
+    assert.deepEqual(
+      seen.requests.map((r) => [r.url, r.headers['x-kelm-password']]),
+      [
+        ['/hullmon?action=list&usage=0&node=lab', undefined],
+        ['/hullmon?action=list&node=lab', undefined],
+      ],
+    );
     // The system preference chose the theme, and nothing overrode it.
     assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
     await page.click('#themeBtn');

@@ -23,7 +23,10 @@ import { after, before, test } from 'node:test';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
-const SANDBOX = path.join(path.dirname(path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'))), 'docker-engine-page');
+const SANDBOX = path.join(
+  path.dirname(path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'))),
+  'docker-engine-page',
+);
 const DOCKER_CLIENT = '/usr/bin/docker';
 const IMAGE = 'localhost/hullmon-sandbox:latest';
 const SYS_PATH = '/usr/sbin:/usr/bin:/sbin:/bin';
@@ -88,10 +91,13 @@ before(async () => {
     docker('run', '-d', '--name', name, '--network', 'none', '--stop-timeout', '3', ...opts, IMAGE, 'sh', '-c', script);
   }
   docker('pause', 'hmp-paused');
-  await waitFor('the health checks and the restart loop', () => (
-    docker('inspect', '--format', '{{.State.Health.Status}}', 'hmp-sick') === 'unhealthy'
-    && docker('inspect', '--format', '{{.State.Health.Status}}', 'hmp-well') === 'healthy'
-    && Number(docker('inspect', '--format', '{{.RestartCount}}', 'hmp-loop')) > 0));
+  await waitFor(
+    'the health checks and the restart loop',
+    () =>
+      docker('inspect', '--format', '{{.State.Health.Status}}', 'hmp-sick') === 'unhealthy' &&
+      docker('inspect', '--format', '{{.State.Health.Status}}', 'hmp-well') === 'healthy' &&
+      Number(docker('inspect', '--format', '{{.RestartCount}}', 'hmp-loop')) > 0,
+  );
   [browser, site] = await Promise.all([
     launchBrowser(),
     startServer({ runtime: 'docker', env: { PATH: SYS_PATH, DOCKER_HOST: host } }),
@@ -105,15 +111,21 @@ after(async () => {
 
 test('the page names the unhealthy, crash-looping and paused containers and stops each', async () => {
   const { page, context, seen } = await openPage(browser, site, '/hullmon');
-  await until(page, () => document.getElementById('badge').textContent === 'docker'
-    && document.querySelectorAll('#rows tr').length === 4);
-  const row = (name) => page.locator('#rows tr').filter({ has: page.locator('td:nth-child(2)', { hasText: new RegExp(`^${name}`) }) });
+  await until(
+    page,
+    () =>
+      document.getElementById('badge').textContent === 'docker' && document.querySelectorAll('#rows tr').length === 4,
+  );
+  const row = (name) =>
+    page.locator('#rows tr').filter({ has: page.locator('td:nth-child(2)', { hasText: new RegExp(`^${name}`) }) });
   const stateCell = async (name) => {
-    const [pill, marks, status] = await row(name).locator('td:nth-child(4)').evaluate((td) => [
-      td.querySelector('.state').textContent,
-      [...td.querySelectorAll('.mark')].map((m) => `${m.className}: ${m.textContent}`),
-      td.querySelector('.sub')?.textContent ?? '',
-    ]);
+    const [pill, marks, status] = await row(name)
+      .locator('td:nth-child(4)')
+      .evaluate((td) => [
+        td.querySelector('.state').textContent,
+        [...td.querySelectorAll('.mark')].map((m) => `${m.className}: ${m.textContent}`),
+        td.querySelector('.sub')?.textContent ?? '',
+      ]);
     return { pill, marks, status: status.replace(/\d+ seconds?|Less than a second|About a minute/, 'N') };
   };
   // The crash loop is "restarting" only between its runs: refresh until
@@ -123,8 +135,16 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
     await page.click('#reloadBtn');
     await new Promise((r) => setTimeout(r, 500));
   }
-  assert.deepEqual(await stateCell('hmp-sick'), { pill: 'running', marks: ['mark unhealthy: unhealthy'], status: 'Up N (unhealthy)' });
-  assert.deepEqual(await stateCell('hmp-well'), { pill: 'running', marks: ['mark healthy: healthy'], status: 'Up N (healthy)' });
+  assert.deepEqual(await stateCell('hmp-sick'), {
+    pill: 'running',
+    marks: ['mark unhealthy: unhealthy'],
+    status: 'Up N (unhealthy)',
+  });
+  assert.deepEqual(await stateCell('hmp-well'), {
+    pill: 'running',
+    marks: ['mark healthy: healthy'],
+    status: 'Up N (healthy)',
+  });
   assert.deepEqual(await stateCell('hmp-loop'), { pill: 'restarting', marks: [], status: 'Restarting (3) N ago' });
   assert.deepEqual(await stateCell('hmp-paused'), { pill: 'paused', marks: [], status: 'Up N (Paused)' });
   assert.equal(await page.textContent('#k-attn'), '2');
@@ -132,7 +152,9 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
 
   for (const name of ['hmp-sick', 'hmp-loop', 'hmp-paused']) {
     assert.deepEqual(await row(name).locator('button').allTextContents(), ['stop', 'restart', 'logs'], name);
-    await row(name).getByRole('button', { name: `stop ${name}`, exact: true }).click();
+    await row(name)
+      .getByRole('button', { name: `stop ${name}`, exact: true })
+      .click();
     await until(page, (note) => window.__notes.includes(note), `stop ${name} ok`);
     assert.equal(engineState(name), 'exited', `${name} after stop`);
   }
@@ -140,7 +162,10 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
   // attention; the other two ended as a stop ends them.
   await until(page, () => document.getElementById('k-attn').textContent === '1');
   assert.deepEqual((await stateCell('hmp-loop')).marks, ['mark code failed: exit 3']);
-  assert.deepEqual(seen.dialogs.map((d) => d.message), ['stop hmp-sick?', 'stop hmp-loop?', 'stop hmp-paused?']);
+  assert.deepEqual(
+    seen.dialogs.map((d) => d.message),
+    ['stop hmp-sick?', 'stop hmp-loop?', 'stop hmp-paused?'],
+  );
   assert.deepEqual(seen.errors, []);
   await context.close();
 });

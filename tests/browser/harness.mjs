@@ -16,8 +16,7 @@ import { after, before } from 'node:test';
 
 export const HULLMON_BIN = path.resolve(need('HULLMON_BIN'));
 export const FAKE_RUNTIME = path.resolve(need('FAKE_RUNTIME'));
-export const SCREENSHOT_DIR = process.env.SCREENSHOT_DIR
-  || path.join(path.dirname(HULLMON_BIN), 'screenshots');
+export const SCREENSHOT_DIR = process.env.SCREENSHOT_DIR || path.join(path.dirname(HULLMON_BIN), 'screenshots');
 
 const CHROMIUM = process.env.CHROMIUM_BIN || '/usr/bin/chromium';
 const LIGHTTPD = process.env.LIGHTTPD_BIN || '/usr/sbin/lighttpd';
@@ -57,7 +56,10 @@ async function waitForPort(port, child, log) {
     }
     const ok = await new Promise((resolve) => {
       const sock = net.connect(port, '127.0.0.1');
-      sock.once('connect', () => { sock.destroy(); resolve(true); });
+      sock.once('connect', () => {
+        sock.destroy();
+        resolve(true);
+      });
       sock.once('error', () => resolve(false));
     });
     if (ok) return;
@@ -70,7 +72,9 @@ const quote = (s) => JSON.stringify(String(s));
 
 // A test run that dies early must not leave a web server behind.
 const servers = new Set();
-process.on('exit', () => { for (const child of servers) child.kill('SIGTERM'); });
+process.on('exit', () => {
+  for (const child of servers) child.kill('SIGTERM');
+});
 
 // Starts lighttpd on a free loopback port.
 //   runtime: 'docker' (the fake runtime found on PATH as docker),
@@ -80,7 +84,12 @@ process.on('exit', () => { for (const child of servers) child.kill('SIGTERM'); }
 //   env: more environment for the program (DOCKER_HOST of a real engine).
 // The host route /plugins?plugin=NAME?action=... is rewritten to
 // /hullmon?action=..., as the dashboard host does.
-export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME, password = '', env: more = {} } = {}) {
+export async function startServer({
+  runtime = 'docker',
+  dockerBin = FAKE_RUNTIME,
+  password = '',
+  env: more = {},
+} = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-browser-'));
   const www = path.join(dir, 'www');
   const rt = path.join(dir, 'rt');
@@ -107,8 +116,11 @@ export async function startServer({ runtime = 'docker', dockerBin = FAKE_RUNTIME
     'server.modules = ( "mod_rewrite", "mod_setenv", "mod_cgi" )',
     'mimetype.assign = ( ".html" => "text/html; charset=utf-8" )',
     'url.rewrite-once = ( "^/plugins\\?plugin=[^?&]*\\?(.*)$" => "/hullmon?$1" )',
-    'setenv.add-environment = ( '
-      + Object.entries(env).map(([k, v]) => `${quote(k)} => ${quote(v)}`).join(', ') + ' )',
+    'setenv.add-environment = ( ' +
+      Object.entries(env)
+        .map(([k, v]) => `${quote(k)} => ${quote(v)}`)
+        .join(', ') +
+      ' )',
     '$HTTP["url"] == "/hullmon" { cgi.assign = ( "" => "" ) }',
     '',
   ].join('\n');
@@ -160,8 +172,14 @@ export async function launchBrowser() {
   return chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
 }
 
@@ -204,14 +222,18 @@ export async function openPage(browser, server, address, opts = {}) {
         if (sessionStorage.getItem('__seeded')) return;
         sessionStorage.setItem('__seeded', '1');
         for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-      } catch (e) { /* about:blank has no storage */ }
+      } catch (e) {
+        /* about:blank has no storage */
+      }
     }, opts.storage);
   }
   if (opts.refuseStorage) {
     await context.addInitScript(() => {
       Object.defineProperty(window, 'localStorage', {
         configurable: true,
-        get() { throw new DOMException('The operation is insecure.', 'SecurityError'); },
+        get() {
+          throw new DOMException('The operation is insecure.', 'SecurityError');
+        },
       });
     });
   }
@@ -222,8 +244,11 @@ export async function openPage(browser, server, address, opts = {}) {
     document.addEventListener('DOMContentLoaded', () => {
       const note = document.getElementById('note');
       if (!note) return;
-      new MutationObserver(() => window.__notes.push(note.textContent))
-        .observe(note, { childList: true, characterData: true, subtree: true });
+      new MutationObserver(() => window.__notes.push(note.textContent)).observe(note, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
     });
   });
   const page = await context.newPage();
@@ -234,7 +259,9 @@ export async function openPage(browser, server, address, opts = {}) {
     if (r.isNavigationRequest() && r.frame() === page.mainFrame()) return false;
     return u.pathname === '/hullmon' || u.pathname === '/plugins';
   };
-  const ended = (r) => { if (api(r)) seen.pending--; };
+  const ended = (r) => {
+    if (api(r)) seen.pending--;
+  };
   page.on('requestfinished', ended);
   page.on('requestfailed', ended);
   page.on('request', (r) => {
@@ -311,9 +338,17 @@ export function listed(page) {
 // after a line feed, the actions cell as the labels of its buttons joined
 // by spaces.
 export function tableTexts(page) {
-  return page.$$eval('#rows tr', (rows) => rows.map((tr) => [...tr.cells].map((td, i) => (
-    i === 6 ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ')
-      : [...td.childNodes].map((n) => (n.nodeType === 1 && n.classList.contains('sub') ? '\n' : '') + n.textContent).join('')))));
+  return page.$$eval('#rows tr', (rows) =>
+    rows.map((tr) =>
+      [...tr.cells].map((td, i) =>
+        i === 6
+          ? [...td.querySelectorAll('button')].map((b) => b.textContent).join(' ')
+          : [...td.childNodes]
+              .map((n) => (n.nodeType === 1 && n.classList.contains('sub') ? '\n' : '') + n.textContent)
+              .join(''),
+      ),
+    ),
+  );
 }
 
 // The names the table shows, in its order (the first line of each name cell).

@@ -9,13 +9,47 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  browser, done, listed, logText, logTextIs, node, openListed, screenshot, settled, shareBrowserAndNode, sleep, tableNames, tableTexts, until,
+  browser,
+  done,
+  listed,
+  logText,
+  logTextIs,
+  node,
+  openListed,
+  screenshot,
+  settled,
+  shareBrowserAndNode,
+  sleep,
+  tableNames,
+  tableTexts,
+  until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
-const WEB = { id: '3f2a9c1d7e5b' + '4'.repeat(52), name: 'web', image: 'nginx:1.25-alpine', state: 'running', status: 'Up 2 hours', ports: '0.0.0.0:8080->80/tcp' };
-const DB = { id: '9b1e8d7c6a5f' + '5'.repeat(52), name: 'db', image: 'postgres:16', state: 'exited', status: 'Exited (0) 3 hours ago', ports: '' };
-const CACHE = { id: '77aa88bb99cc' + '6'.repeat(52), name: 'cache', image: 'redis:7', state: 'running', status: 'Up 1 hour', ports: '6379/tcp' };
+const WEB = {
+  id: '3f2a9c1d7e5b' + '4'.repeat(52),
+  name: 'web',
+  image: 'nginx:1.25-alpine',
+  state: 'running',
+  status: 'Up 2 hours',
+  ports: '0.0.0.0:8080->80/tcp',
+};
+const DB = {
+  id: '9b1e8d7c6a5f' + '5'.repeat(52),
+  name: 'db',
+  image: 'postgres:16',
+  state: 'exited',
+  status: 'Exited (0) 3 hours ago',
+  ports: '',
+};
+const CACHE = {
+  id: '77aa88bb99cc' + '6'.repeat(52),
+  name: 'cache',
+  image: 'redis:7',
+  state: 'running',
+  status: 'Up 1 hour',
+  ports: '6379/tcp',
+};
 
 function psOut(list) {
   return list.map((c) => [c.id, c.name, c.image, c.state, c.status, c.ports].join('|') + '\n').join('');
@@ -33,7 +67,10 @@ exit 0
 
 const NODE = {
   'ps.out': psOut([WEB, DB, CACHE]),
-  'stats.out': statsOut([[WEB, '1.25%', '12.5MiB / 1GiB'], [CACHE, '0.50%', '3MiB / 1GiB']]),
+  'stats.out': statsOut([
+    [WEB, '1.25%', '12.5MiB / 1GiB'],
+    [CACHE, '0.50%', '3MiB / 1GiB'],
+  ]),
   'logs.out': 'line one\nline two\n',
 };
 const SLOW = { ...NODE, 'stats.sh': SLOW_STATS };
@@ -47,10 +84,15 @@ const quickLists = (seen) => seen.requests.filter((r) => r.url.includes('action=
 const logRequests = (seen) => seen.requests.filter((r) => r.url.includes('action=logs'));
 // A cell's text without the muted line under it (the ports under a name).
 const firstLine = (text) => text.split('\n')[0];
-const cells = (page, col) => page.$$eval('#rows tr', (rows, c) => rows.map((tr) => tr.cells[c].firstChild?.textContent ?? ''), col);
+const cells = (page, col) =>
+  page.$$eval('#rows tr', (rows, c) => rows.map((tr) => tr.cells[c].firstChild?.textContent ?? ''), col);
 // A row's button by its operation (its accessible name goes on with the
 // container's name).
-const rowButton = (page, row, op) => page.locator('#rows tr').nth(row).getByRole('button', { name: new RegExp(`^${op} `) });
+const rowButton = (page, row, op) =>
+  page
+    .locator('#rows tr')
+    .nth(row)
+    .getByRole('button', { name: new RegExp(`^${op} `) });
 const toggle = (page, id) => page.$eval(`#${id}`, (b) => [b.textContent, b.getAttribute('aria-pressed')]);
 
 // The usage command's start and end notes, as [start, end] pairs in ms, and
@@ -96,8 +138,14 @@ describe('rows at once', () => {
     const { page, seen } = p;
     await listed(page);
     // The rows are there while the usage command still runs.
-    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
-      [['web', DASH, DASH], ['db', DASH, DASH], ['cache', DASH, DASH]]);
+    assert.deepEqual(
+      (await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
+      [
+        ['web', DASH, DASH],
+        ['db', DASH, DASH],
+        ['cache', DASH, DASH],
+      ],
+    );
     let records = node.takeRecords();
     assert.equal(records.filter((l) => l.startsWith('stats end')).length, 0, 'the rows did not wait for usage');
     assert.equal(await page.textContent('#note'), '3 container(s) on this node');
@@ -109,11 +157,23 @@ describe('rows at once', () => {
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)').textContent === '1.25%');
     records = node.takeRecords();
     assert.equal(records.filter((l) => l.startsWith('stats end')).length, 1);
-    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
-      [['web', '1.25%', '12.5MiB / 1GiB'], ['db', DASH, DASH], ['cache', '0.50%', '3MiB / 1GiB']]);
+    assert.deepEqual(
+      (await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
+      [
+        ['web', '1.25%', '12.5MiB / 1GiB'],
+        ['db', DASH, DASH],
+        ['cache', '0.50%', '3MiB / 1GiB'],
+      ],
+    );
     assert.equal(await page.inputValue('#q'), 'e');
-    assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent,
-      document.activeElement.closest('tr')?.cells[1].textContent, window.scrollY]), ['start', 'db', 120]);
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.activeElement.textContent,
+        document.activeElement.closest('tr')?.cells[1].textContent,
+        window.scrollY,
+      ]),
+      ['start', 'db', 120],
+    );
     assert.equal(quickLists(seen).length, 1);
     assert.equal(fullLists(seen).length, 1);
 
@@ -128,8 +188,14 @@ describe('rows at once', () => {
     await page.click('#reloadBtn');
     await until(page, () => document.querySelector('#rows tr:nth-child(3) .state').textContent === 'exited');
     assert.equal(node.takeRecords().filter((l) => l.startsWith('stats end')).length, 0);
-    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
-      [['web', '1.25%', '12.5MiB / 1GiB'], ['db', DASH, DASH], ['cache', DASH, DASH]]);
+    assert.deepEqual(
+      (await tableTexts(page)).map((r) => [firstLine(r[1]), r[4], r[5]]),
+      [
+        ['web', '1.25%', '12.5MiB / 1GiB'],
+        ['db', DASH, DASH],
+        ['cache', DASH, DASH],
+      ],
+    );
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)').firstChild.textContent === '5.00%');
     // A slow full list: the refresh asked for the listing alone again.
     assert.equal(quickLists(seen).length, 2);
@@ -150,7 +216,10 @@ describe('rows at once', () => {
   });
 
   test('a later visit starts as the last one ended: the full list alone where it came quickly, both where not', async () => {
-    for (const [files, quick] of [[NODE, 0], [SLOW, 1]]) {
+    for (const [files, quick] of [
+      [NODE, 0],
+      [SLOW, 1],
+    ]) {
       const p = await open('/hullmon?node=n1', { files });
       const { page, seen } = p;
       assert.equal(quickLists(seen).length, 1, 'the first visit asks both');
@@ -173,21 +242,34 @@ describe('rows at once', () => {
   test('a listing reply that comes after the full one changes nothing', async () => {
     // The listing alone is held until the full list has been shown.
     let full;
-    const shown = new Promise((r) => { full = r; });
+    const shown = new Promise((r) => {
+      full = r;
+    });
     const p = await open('/hullmon', {
       wait: false,
-      beforeLoad: (page) => page.route((u) => u.search.includes('usage=0'), async (route) => {
-        const response = await route.fetch();
-        await shown;
-        await route.fulfill({ response });
-      }),
+      beforeLoad: (page) =>
+        page.route(
+          (u) => u.search.includes('usage=0'),
+          async (route) => {
+            const response = await route.fetch();
+            await shown;
+            await route.fulfill({ response });
+          },
+        ),
     });
     const { page } = p;
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)')?.textContent === '1.25%');
     full();
     await settled(p.seen);
     await sleep(200);
-    assert.deepEqual((await tableTexts(page)).map((r) => [firstLine(r[1]), r[4]]), [['web', '1.25%'], ['db', DASH], ['cache', '0.50%']]);
+    assert.deepEqual(
+      (await tableTexts(page)).map((r) => [firstLine(r[1]), r[4]]),
+      [
+        ['web', '1.25%'],
+        ['db', DASH],
+        ['cache', '0.50%'],
+      ],
+    );
     await done(p);
   });
 });
@@ -239,7 +321,10 @@ describe('live', () => {
     await settled(seen);
 
     // The next list fails; the one after it waits 30 s, not 5.
-    await page.route((u) => u.search.includes('action=list'), (route) => route.abort());
+    await page.route(
+      (u) => u.search.includes('action=list'),
+      (route) => route.abort(),
+    );
     await sleep(5500);
     await settled(seen);
     assert.equal(fullLists(seen).length, before + 2);
@@ -263,11 +348,16 @@ describe('live', () => {
     node.setRuntime({ ...NODE, 'stats.out': statsOut([[WEB, '7.50%', '20MiB / 1GiB']]) });
     await until(page, () => document.querySelector('#rows tr td:nth-child(5)')?.firstChild?.textContent === '7.50%');
     assert.deepEqual(await tableNames(page), ['web']);
-    assert.deepEqual(await page.evaluate(() => [
-      document.getElementById('q').value, document.getElementById('state').value,
-      document.getElementById('logCard').classList.contains('hide'),
-      document.activeElement.id, window.scrollY]),
-    ['web', 'running', false, 'q', scrolled]);
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.getElementById('q').value,
+        document.getElementById('state').value,
+        document.getElementById('logCard').classList.contains('hide'),
+        document.activeElement.id,
+        window.scrollY,
+      ]),
+      ['web', 'running', false, 'q', scrolled],
+    );
     assert.equal(await logText(page), 'line one\nline two\n');
     await done(p);
   });
@@ -278,7 +368,13 @@ describe('usage history', () => {
     const p = await open('/hullmon');
     const { page } = p;
     assert.equal(await page.locator('.spark').count(), 0, 'one sample draws no line');
-    node.setRuntime({ ...NODE, 'stats.out': statsOut([[WEB, '2.50%', '800KiB / 1GiB'], [CACHE, '--', '--']]) });
+    node.setRuntime({
+      ...NODE,
+      'stats.out': statsOut([
+        [WEB, '2.50%', '800KiB / 1GiB'],
+        [CACHE, '--', '--'],
+      ]),
+    });
     await page.click('#reloadBtn');
     await settled(p.seen);
     await until(page, () => document.querySelectorAll('.spark').length === 2);
@@ -289,15 +385,31 @@ describe('usage history', () => {
       'memory lowest 800 KiB, highest 12.5 MiB',
     ]);
     assert.deepEqual(await cells(page, 4), ['2.50%', DASH, '--']);
-    assert.deepEqual(await web.locator('.spark').evaluateAll((s) => s.map((e) => [
-      e.getAttribute('role'), e.getAttribute('aria-label'), e.querySelectorAll('polyline').length,
-      getComputedStyle(e.querySelector('polyline')).stroke])), [
-      ['img', 'CPU lowest 1.25%, highest 2.5%', 1, 'rgb(10, 132, 255)'],
-      ['img', 'memory lowest 800 KiB, highest 12.5 MiB', 1, 'rgb(10, 132, 255)'],
-    ]);
+    assert.deepEqual(
+      await web
+        .locator('.spark')
+        .evaluateAll((s) =>
+          s.map((e) => [
+            e.getAttribute('role'),
+            e.getAttribute('aria-label'),
+            e.querySelectorAll('polyline').length,
+            getComputedStyle(e.querySelector('polyline')).stroke,
+          ]),
+        ),
+      [
+        ['img', 'CPU lowest 1.25%, highest 2.5%', 1, 'rgb(10, 132, 255)'],
+        ['img', 'memory lowest 800 KiB, highest 12.5 MiB', 1, 'rgb(10, 132, 255)'],
+      ],
+    );
     await screenshot(page, 'sparklines-dark');
     await page.evaluate(() => window.qvApplyTheme('light'));
-    assert.equal(await web.locator('polyline').first().evaluate((e) => getComputedStyle(e).stroke), 'rgb(0, 122, 255)');
+    assert.equal(
+      await web
+        .locator('polyline')
+        .first()
+        .evaluate((e) => getComputedStyle(e).stroke),
+      'rgb(0, 122, 255)',
+    );
     await screenshot(page, 'sparklines-light');
 
     // web leaves the list, then comes back: its history starts again.
@@ -326,7 +438,14 @@ describe('usage history', () => {
       ['TB', '1', '931.3 GiB', '1.8 TiB'],
       ['TiB', '0.5', '512 GiB', '1 TiB'],
     ];
-    const list = units.map(([unit], i) => ({ id: `${(i + 10).toString(16).padStart(12, '0')}${'a'.repeat(52)}`, name: `m-${unit}`, image: 'busybox', state: 'running', status: 'Up', ports: '' }));
+    const list = units.map(([unit], i) => ({
+      id: `${(i + 10).toString(16).padStart(12, '0')}${'a'.repeat(52)}`,
+      name: `m-${unit}`,
+      image: 'busybox',
+      state: 'running',
+      status: 'Up',
+      ports: '',
+    }));
     const sample = (k) => statsOut(list.map((c, i) => [c, '1%', `${Number(units[i][1]) * k}${units[i][0]} / 8GiB`]));
     const p = await open('/hullmon', { files: { 'ps.out': psOut(list), 'stats.out': sample(1) } });
     const { page } = p;
@@ -335,7 +454,10 @@ describe('usage history', () => {
     await settled(p.seen);
     await until(page, (n) => document.querySelectorAll('.spark').length === n, 2 * units.length);
     const titles = await page.$$eval('#rows tr td:nth-child(6) .spark title', (els) => els.map((e) => e.textContent));
-    assert.deepEqual(titles, units.map(([, , lo, hi]) => `memory lowest ${lo}, highest ${hi}`));
+    assert.deepEqual(
+      titles,
+      units.map(([, , lo, hi]) => `memory lowest ${lo}, highest ${hi}`),
+    );
     await done(p);
   });
 });
@@ -367,7 +489,9 @@ describe('logs that follow', () => {
     assert.ok(asked >= 1 && asked <= 3, `${asked} logs requests in ${Date.now() - t0} ms`);
 
     // Scrolled up to read, the user stays where they are.
-    await page.$eval('#logBody', (b) => { b.scrollTop = 40; });
+    await page.$eval('#logBody', (b) => {
+      b.scrollTop = 40;
+    });
     node.setRuntime({ ...NODE, 'logs.out': lines(60, 160) });
     await logTextIs(page, lines(0, 160));
     assert.equal(await page.$eval('#logBody', (b) => b.scrollTop), 40);
@@ -397,8 +521,11 @@ describe('logs that follow', () => {
 
 describe('everywhere the page works', () => {
   test('framed with embed=1, in the light theme: live, sparklines and following work', async () => {
-    fs.writeFileSync(path.join(node.www, 'host-live.html'), `<!DOCTYPE html><html><body style='margin:0'>
-<iframe id='f' src='/hullmon?embed=1&theme=light' width='1000' height='800'></iframe></body></html>`);
+    fs.writeFileSync(
+      path.join(node.www, 'host-live.html'),
+      `<!DOCTYPE html><html><body style='margin:0'>
+<iframe id='f' src='/hullmon?embed=1&theme=light' width='1000' height='800'></iframe></body></html>`,
+    );
     const origins = new Set();
     const p = await open('/host-live.html', {
       wait: false,
@@ -406,13 +533,25 @@ describe('everywhere the page works', () => {
       beforeLoad: (page) => page.on('request', (r) => origins.add(new URL(r.url()).origin)),
     });
     const { page } = p;
-    await until(page, () => document.getElementById('f').contentDocument?.getElementById('badge')?.textContent === 'docker');
+    await until(
+      page,
+      () => document.getElementById('f').contentDocument?.getElementById('badge')?.textContent === 'docker',
+    );
     const f = page.frame({ url: /\/hullmon\?embed=1/ });
-    assert.deepEqual(await f.evaluate(() => [document.documentElement.getAttribute('data-theme'),
-      document.getElementById('liveBtn').textContent]), ['light', 'Live: on']);
+    assert.deepEqual(
+      await f.evaluate(() => [
+        document.documentElement.getAttribute('data-theme'),
+        document.getElementById('liveBtn').textContent,
+      ]),
+      ['light', 'Live: on'],
+    );
     // Live brings the second sample; the frame asks nothing outside the host.
     await f.waitForFunction(() => document.querySelectorAll('.spark').length === 4, null, { timeout: 9000 });
-    await f.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
+    await f
+      .locator('#rows tr')
+      .first()
+      .getByRole('button', { name: /^logs / })
+      .click();
     await f.click('#logFollow');
     await logTextIs(f, 'line one\nline two\n');
     assert.deepEqual([...origins], [node.origin]);

@@ -8,7 +8,15 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  browser, done as closeClean, listed, node, openListed, screenshot, settled, shareBrowserAndNode, until,
+  browser,
+  done as closeClean,
+  listed,
+  node,
+  openListed,
+  screenshot,
+  settled,
+  shareBrowserAndNode,
+  until,
 } from './harness.mjs';
 
 const DASH = '\u2014';
@@ -50,12 +58,17 @@ async function done(p) {
 }
 
 async function openLogs(page) {
-  await page.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
+  await page
+    .locator('#rows tr')
+    .first()
+    .getByRole('button', { name: /^logs / })
+    .click();
   await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
 }
 
 // The lines as the card shows them, only those shown.
-const shownLines = (page) => page.$$eval('#logBody .ln', (ls) => ls.filter((l) => l.offsetParent !== null).map((l) => l.textContent));
+const shownLines = (page) =>
+  page.$$eval('#logBody .ln', (ls) => ls.filter((l) => l.offsetParent !== null).map((l) => l.textContent));
 const atBottom = (page) => page.$eval('#logBody', (b) => b.scrollTop + b.clientHeight >= b.scrollHeight - 4);
 
 describe('what the card draws', () => {
@@ -63,22 +76,35 @@ describe('what the card draws', () => {
     const p = await open({ 'logs.out': LOG }, { viewport: { width: 1100, height: 600 } });
     const { page } = p;
     // Push the card below the fold, as on a node with many containers.
-    await page.$eval('#empty', (e) => { e.classList.remove('hide'); e.style.height = '2000px'; });
+    await page.$eval('#empty', (e) => {
+      e.classList.remove('hide');
+      e.style.height = '2000px';
+    });
     await openLogs(page);
-    assert.deepEqual(await shownLines(page), SHOWN.map(([, text]) => text));
+    assert.deepEqual(
+      await shownLines(page),
+      SHOWN.map(([, text]) => text),
+    );
 
     // Every node under the body is a block of lines, a line, a run's span
     // or a text; spans carry classes of the table and rgb() colours only.
     const odd = await page.$eval('#logBody', (b) => {
       const bad = [];
       for (const e of b.querySelectorAll('*')) {
-        const attrs = [...e.attributes].map((a) => a.name).sort().join(',');
+        const attrs = [...e.attributes]
+          .map((a) => a.name)
+          .sort()
+          .join(',');
         const block = e.parentNode === b ? 'lc' : e.parentNode.parentNode === b ? 'ln' : '';
         if (e.tagName !== 'SPAN') bad.push(e.outerHTML);
-        else if (block) { if (attrs !== 'class' || e.className !== block) bad.push(e.outerHTML); }
-        else if (![...e.classList].every((c) => /^a-(b|d|i|u|f\d\d?|g\d\d?)$/.test(c))) bad.push(e.outerHTML);
+        else if (block) {
+          if (attrs !== 'class' || e.className !== block) bad.push(e.outerHTML);
+        } else if (![...e.classList].every((c) => /^a-(b|d|i|u|f\d\d?|g\d\d?)$/.test(c))) bad.push(e.outerHTML);
         else if (!/^(class|class,style|style)$/.test(attrs)) bad.push(e.outerHTML);
-        else if (!/^((color|background-color): rgb\(\d{1,3}, \d{1,3}, \d{1,3}\); ?)*$/.test(e.getAttribute('style') || '')) bad.push(e.outerHTML);
+        else if (
+          !/^((color|background-color): rgb\(\d{1,3}, \d{1,3}, \d{1,3}\); ?)*$/.test(e.getAttribute('style') || '')
+        )
+          bad.push(e.outerHTML);
       }
       return bad;
     });
@@ -86,26 +112,56 @@ describe('what the card draws', () => {
     assert.doesNotMatch(await page.$eval('#logBody', (b) => b.textContent), /[\x00-\x08\x0a-\x1f\x7f-\x9f]/);
 
     // The runs of the first lines, with what the browser makes of them.
-    const runs = await page.$$eval('#logBody .ln', (ls) => ls.slice(0, 5).map((l) => [...l.childNodes].map((n) => {
-      if (n.nodeType === 3) return ['', n.textContent];
-      const s = getComputedStyle(n);
-      return [n.className, n.textContent, s.fontWeight, s.color !== getComputedStyle(l).color, n.getAttribute('style') || ''];
-    })));
+    const runs = await page.$$eval('#logBody .ln', (ls) =>
+      ls.slice(0, 5).map((l) =>
+        [...l.childNodes].map((n) => {
+          if (n.nodeType === 3) return ['', n.textContent];
+          const s = getComputedStyle(n);
+          return [
+            n.className,
+            n.textContent,
+            s.fontWeight,
+            s.color !== getComputedStyle(l).color,
+            n.getAttribute('style') || '',
+          ];
+        }),
+      ),
+    );
     assert.deepEqual(runs, [
-      [['a-b a-f1', 'ERROR', '700', true, ''], ['', ' disk full']],
-      [['a-f2', 'INFO', '400', true, ''], ['', ' '], ['a-f8', '03:02:02', '400', true, ''], ['', ' request 1 ok']],
+      [
+        ['a-b a-f1', 'ERROR', '700', true, ''],
+        ['', ' disk full'],
+      ],
+      [
+        ['a-f2', 'INFO', '400', true, ''],
+        ['', ' '],
+        ['a-f8', '03:02:02', '400', true, ''],
+        ['', ' request 1 ok'],
+      ],
       [['', 'progress 100%']],
-      [['a-d a-i a-u', 'dim italic underline', '400', false, ''], ['', ' plain']],
-      [['', '256 red', '400', true, 'color: rgb(255, 0, 0);'], ['', ' '], ['', 'true blue', '400', false, 'background-color: rgb(0, 64, 128);']],
+      [
+        ['a-d a-i a-u', 'dim italic underline', '400', false, ''],
+        ['', ' plain'],
+      ],
+      [
+        ['', '256 red', '400', true, 'color: rgb(255, 0, 0);'],
+        ['', ' '],
+        ['', 'true blue', '400', false, 'background-color: rgb(0, 64, 128);'],
+      ],
     ]);
 
     // Opened at its bottom, in view, the title focused.
     assert.equal(await atBottom(page), true);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'logTitle');
-    const inView = await page.$eval('#logCard', (c) => { const r = c.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight; });
+    const inView = await page.$eval('#logCard', (c) => {
+      const r = c.getBoundingClientRect();
+      return r.top >= 0 && r.top < innerHeight;
+    });
     assert.equal(inView, true);
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (last 100 lines)`);
-    await page.$eval('#logBody', (b) => { b.scrollTop = 0; });
+    await page.$eval('#logBody', (b) => {
+      b.scrollTop = 0;
+    });
     await screenshot(page, 'logs-colours');
     await done(p);
   });
@@ -123,12 +179,21 @@ describe('what the card draws', () => {
       const p = await open({ 'logs.out': LOG }, { storage: { kelm_theme: theme } });
       await p.page.emulateMedia({ contrast });
       await openLogs(p.page);
-      got.push([theme, contrast, ...await p.page.$eval('#logBody .a-f1', (e) => [getComputedStyle(e).color, getComputedStyle(e).fontWeight])]);
-      await p.page.$eval('#logBody', (b) => { b.scrollTop = 0; });
+      got.push([
+        theme,
+        contrast,
+        ...(await p.page.$eval('#logBody .a-f1', (e) => [getComputedStyle(e).color, getComputedStyle(e).fontWeight])),
+      ]);
+      await p.page.$eval('#logBody', (b) => {
+        b.scrollTop = 0;
+      });
       await screenshot(p.page, `logs-colours-${theme}-contrast-${contrast}`);
       await done(p);
     }
-    assert.deepEqual(got, cases.map((c) => [...c, '700']));
+    assert.deepEqual(
+      got,
+      cases.map((c) => [...c, '700']),
+    );
   });
 });
 
@@ -137,15 +202,21 @@ describe('reading the lines', () => {
     const p = await open({ 'logs.out': LOG });
     const { page } = p;
     await openLogs(page);
-    const state = () => page.evaluate(() => ({
-      count: document.getElementById('logMatches').textContent,
-      marks: [...document.querySelectorAll('#logBody mark')].map((m) => m.textContent),
-      cur: [...document.querySelectorAll('#logBody mark.cur')].map((m) => m.closest('.ln').textContent),
-      invalid: document.getElementById('logSearch').getAttribute('aria-invalid'),
-    }));
+    const state = () =>
+      page.evaluate(() => ({
+        count: document.getElementById('logMatches').textContent,
+        marks: [...document.querySelectorAll('#logBody mark')].map((m) => m.textContent),
+        cur: [...document.querySelectorAll('#logBody mark.cur')].map((m) => m.closest('.ln').textContent),
+        invalid: document.getElementById('logSearch').getAttribute('aria-invalid'),
+      }));
     assert.equal(await page.getAttribute('#logMatches', 'aria-live'), 'polite');
     await page.fill('#logSearch', 'plain 1');
-    assert.deepEqual(await state(), { count: '11 matches', marks: Array(11).fill('plain 1'), cur: [], invalid: 'false' });
+    assert.deepEqual(await state(), {
+      count: '11 matches',
+      marks: Array(11).fill('plain 1'),
+      cur: [],
+      invalid: 'false',
+    });
     await page.press('#logSearch', 'Enter');
     await page.press('#logSearch', 'Enter');
     assert.deepEqual((await state()).cur, ['plain 10']);
@@ -155,7 +226,8 @@ describe('reading the lines', () => {
     await page.press('#logSearch', 'Shift+Enter');
     assert.deepEqual((await state()).cur, ['plain 19']);
     const curInView = await page.$eval('#logBody', (b) => {
-      const m = b.querySelector('mark.cur').getBoundingClientRect(), r = b.getBoundingClientRect();
+      const m = b.querySelector('mark.cur').getBoundingClientRect();
+      const r = b.getBoundingClientRect();
       return m.top >= r.top && m.bottom <= r.bottom;
     });
     assert.equal(curInView, true);
@@ -189,8 +261,13 @@ describe('reading the lines', () => {
     const p = await open({ 'logs.out': `${long}\nshort\n` });
     const { page } = p;
     await openLogs(page);
-    const look = () => page.$eval('#logBody', (b) => [document.getElementById('logWrap').getAttribute('aria-pressed'),
-      getComputedStyle(b).whiteSpace, b.scrollWidth > b.clientWidth, localStorage.getItem('hullmon_log_wrap')]);
+    const look = () =>
+      page.$eval('#logBody', (b) => [
+        document.getElementById('logWrap').getAttribute('aria-pressed'),
+        getComputedStyle(b).whiteSpace,
+        b.scrollWidth > b.clientWidth,
+        localStorage.getItem('hullmon_log_wrap'),
+      ]);
     assert.deepEqual(await look(), ['true', 'pre-wrap', false, null]);
     await page.click('#logWrap');
     assert.deepEqual(await look(), ['false', 'pre', true, '0']);
@@ -220,7 +297,9 @@ describe('reading the lines', () => {
       download.createReadStream().then((s) => {
         let out = '';
         s.setEncoding('utf8');
-        s.on('data', (d) => { out += d; });
+        s.on('data', (d) => {
+          out += d;
+        });
         s.on('end', () => resolve(out));
         s.on('error', reject);
       }, reject);
@@ -238,7 +317,11 @@ describe('a followed log', () => {
   test('lines that come to an empty log came since it was opened; a failed reply leaves them', async () => {
     const p = await open({ 'logs.out': '' });
     const { page } = p;
-    await page.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
+    await page
+      .locator('#rows tr')
+      .first()
+      .getByRole('button', { name: /^logs / })
+      .click();
     await until(page, () => document.getElementById('logBody').textContent === '(empty)');
     await page.click('#logFollow');
     node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 3) });
@@ -279,12 +362,17 @@ describe('a followed log', () => {
     // come into view; Enter reaches a match far above.
     await page.fill('#logSearch', 'line 1');
     assert.equal(await page.textContent('#logMatches'), '111 matches');
-    await page.$eval('#logBody', (b) => { b.scrollTop = 0; });
+    await page.$eval('#logBody', (b) => {
+      b.scrollTop = 0;
+    });
     await until(page, () => document.querySelectorAll('#logBody .lc:first-child mark').length === 12);
-    await page.$eval('#logBody', (b) => { b.scrollTop = b.scrollHeight; });
+    await page.$eval('#logBody', (b) => {
+      b.scrollTop = b.scrollHeight;
+    });
     await page.press('#logSearch', 'Enter');
     const cur = await page.$eval('#logBody mark.cur', (m) => {
-      const r = m.getBoundingClientRect(), v = document.getElementById('logBody').getBoundingClientRect();
+      const r = m.getBoundingClientRect();
+      const v = document.getElementById('logBody').getBoundingClientRect();
       return [m.closest('.ln').textContent, r.top >= v.top && r.bottom <= v.bottom];
     });
     assert.deepEqual(cur, ['line 1', true]);
@@ -292,7 +380,12 @@ describe('a followed log', () => {
     node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 520) });
     await until(page, () => document.querySelectorAll('#logBody .ln').length === 321);
     const lines = await shownLines(page);
-    assert.deepEqual(lines.slice(218, 222), ['line 219', 'line 220', '\u2026 lines may be missing here \u2026', 'line 421']);
+    assert.deepEqual(lines.slice(218, 222), [
+      'line 219',
+      'line 220',
+      '\u2026 lines may be missing here \u2026',
+      'line 421',
+    ]);
     assert.equal(await page.$eval('#logBody .gap', (g) => g.previousSibling.textContent), 'line 220');
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (320 lines since you opened it)`);
     await screenshot(page, 'logs-followed');

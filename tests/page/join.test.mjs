@@ -1,74 +1,165 @@
 // The join of the script's parts into the page (src/page/page_embed.cmake):
 // what it keeps and drops, and the parts it refuses. Each case runs it over
-// a copy of src/page with one part changed.
+// a copy of src/page with a probe added to one part, so that it checks what
+// the join does and not what the parts say today.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { Script } from 'node:vm';
 
 const PAGE = fileURLToPath(new URL('../../src/page', import.meta.url));
 const work = mkdtempSync(join(tmpdir(), 'hullmon-join-'));
 after(() => rmSync(work, { recursive: true, force: true }));
 
-// Joins a copy of the page whose parts `change` may alter; gives the
-// joined script, or the build's error.
+// The page's bytes before the back link, from the generated source.
+function pageHead(blobs) {
+  const array = /kPageBeforeBackLink\[\d+\] = \{([^}]*)\}/.exec(blobs);
+  assert.ok(array, 'the generated source holds kPageBeforeBackLink');
+  return Buffer.from(array[1].match(/0x[0-9a-f]{2}/g).map((b) => parseInt(b, 16))).toString('latin1');
+}
+
+// Joins a copy of the page whose parts (js/) `change` may alter; gives the
+// joined script and the page's head, or the build's error.
 function joinCopy(name, change = () => {}) {
   const dir = join(work, name);
   cpSync(PAGE, dir, { recursive: true, filter: (src) => !src.includes('node_modules') });
   change(join(dir, 'js'));
   const script = join(dir, 'script.js');
-  const r = spawnSync('cmake', [`-DPAGE_DIR=${dir}`, `-DOUT=${join(dir, 'blobs.cpp')}`, '-DVERSION=1.0.0',
-    `-DSCRIPT_OUT=${script}`, '-P', join(dir, 'page_embed.cmake')], { encoding: 'utf8' });
+  const blobs = join(dir, 'blobs.cpp');
+  const r = spawnSync(
+    'cmake',
+    [
+      `-DPAGE_DIR=${dir}`,
+      `-DOUT=${blobs}`,
+      '-DVERSION=1.0.0',
+      `-DSCRIPT_OUT=${script}`,
+      '-P',
+      join(dir, 'page_embed.cmake'),
+    ],
+    { encoding: 'utf8' },
+  );
   if (r.error) throw r.error;
-  return r.status === 0 ? { script: readFileSync(script, 'utf8') } : { error: r.stderr.replace(/\s+/g, ' ') };
+  if (r.status !== 0) return { error: r.stderr.replace(/\s+/g, ' ') };
+  return { script: readFileSync(script, 'utf8'), head: pageHead(readFileSync(blobs, 'utf8')) };
 }
 
+const part = (dir, name) => join(dir, `${name}.js`);
+// Puts `text` into a part right after its heading (the @ts-check line and
+// the comment lines under it), where its imports go.
+const afterHeading = (name, text) => (dir) => {
+  const lines = readFileSync(part(dir, name), 'utf8').split('\n');
+  let at = 1;
+  while (lines[at].startsWith('//')) at++;
+  lines.splice(at, 0, text);
+  writeFileSync(part(dir, name), lines.join('\n'));
+};
+const atEnd = (name, text) => (dir) => writeFileSync(part(dir, name), readFileSync(part(dir, name), 'utf8') + text);
+
+// What only the checkers and a reader of the sources need, around code
+// that must stay as written.
+const PROBE = `
+/**
+ * A probe of the join.
+ * @param {string} s
+ */
+export function joinProbe(s) {
+  // A comment line goes.
+  // eslint-disable-next-line no-control-regex
+  return /** @type {string} */ (s).replace(/\\x1b/g, '') + 'kept'; // a trailing comment stays
+}
+`;
+const PROBE_JOINED = `
+function joinProbe(s) {
+  // eslint-disable-next-line no-control-regex
+  return (s).replace(/\\x1b/g, '') + 'kept'; // a trailing comment stays
+}
+`;
+
 test('the parts become one function scope without what only the checkers read', () => {
-  const { script, error } = joinCopy('clean');
+  const { script, error } = joinCopy(
+    'clean',
+    (dir) => (afterHeading('logs', "import {\n  str,\n} from './replies.js';")(dir), atEnd('replies', PROBE)(dir)),
+  );
   assert.equal(error, undefined);
-  assert.ok(script.startsWith("(function(){\n'use strict';\nfunction str(v)"), script.slice(0, 80));
+  assert.ok(script.startsWith("(function(){\n'use strict';\n"), script.slice(0, 80));
   assert.ok(script.endsWith('\n})();\n'));
+  assert.ok(script.includes(PROBE_JOINED), 'the probe as joined');
   // Lines that hold only a comment go too: only a reader of the sources
-  // needs them, and the page must stay below 64 kB.
-  for (const gone of [/^import /m, /^export /m, /@ts-check/, /\/\*\*/, /@typedef/, /\n\n\n/, /^[ \t]*\/\/(?! eslint-)/m]) {
+  // needs them, and the page must stay below its budget.
+  for (const gone of [
+    /^import /m,
+    /^export /m,
+    /@ts-check/,
+    /\/\*\*/,
+    /@typedef/,
+    /\n\n\n/,
+    /^[ \t]*\/\/(?! eslint-)/m,
+  ]) {
     assert.doesNotMatch(script, gone);
   }
-  // Code stays as written, the line after a comment too.
-  assert.match(script, /\nfunction str\(v\)\{return v===undefined\|\|v===null\?'':String\(v\)\}\n/);
-  assert.match(script, /\nconst LIVE_EVERY=5000,LIVE_RETRY=30000;\n/);
-  // An ESLint directive stays with the line it speaks of: the joined script is linted too.
-  assert.match(script, /\n\/\/ eslint-disable-next-line no-control-regex [^\n]*\nconst ANSI_SPECIAL = /);
-  assert.match(script, /var b=\(el\('button',cls,text\)\);/); // a cast's comment goes, its parentheses stay
+  // One classic script that parses, holding every function a part exports.
+  assert.doesNotThrow(() => new Script(script));
+  for (const file of readdirSync(join(PAGE, 'js'))) {
+    const source = readFileSync(join(PAGE, 'js', file), 'utf8');
+    for (const [, name] of source.matchAll(/^export function (\w+)/gm)) {
+      assert.match(script, new RegExp(`\\nfunction ${name}\\(`), `${file}: ${name}`);
+    }
+  }
 });
 
-const part = (dir, name) => join(dir, `${name}.js`);
-const edit = (name, from, to) => (dir) => {
-  const text = readFileSync(part(dir, name), 'utf8');
-  assert.ok(text.includes(from), `${name}.js holds ${from}`);
-  writeFileSync(part(dir, name), text.replace(from, to));
-};
+test("the head's theme scripts are carried like the parts", () => {
+  const { head, error } = joinCopy('head');
+  assert.equal(error, undefined);
+  const scripts = [...head.matchAll(/<script>([^<]*)<\/script>/g)].map((m) => m[1]);
+  assert.equal(scripts.length, 2);
+  for (const script of scripts) {
+    assert.doesNotMatch(script, /@ts-check|\/\*\*|^[ \t]*\/\//m);
+    assert.doesNotThrow(() => new Script(script));
+  }
+});
 
 const refusals = [
-  ['an import of a part listed later', edit('table', "import { $, el } from './helpers.js';", "import { $, el } from './helpers.js';\nimport { act } from './list.js';"),
-    "js/table.js imports list.js, which PAGE_PARTS does not list before it"],
-  ['an import of everything', edit('usage', "import { str } from './replies.js';", "import * as replies from './replies.js';"),
-    "js/usage.js: an import must be one line: import { a, b } from './part.js';"],
-  ['an import with an alias', edit('usage', "import { str } from './replies.js';", "import { str as text } from './replies.js';"),
-    "js/usage.js: an import must be one line"],
-  ['a function two parts define', (dir) => appendFileSync(part(dir, 'logs'), '\nfunction render(){}\n'),
-    'js/logs.js: function render is defined by an earlier part too'],
-  ['a part the list lacks', (dir) => writeFileSync(part(dir, 'extra'), '// @ts-check\n// More.\n'),
-    'js/extra.js is not in PAGE_PARTS'],
-  ['a part without its heading', edit('order', '// @ts-check\n', ''),
-    'js/order.js must start with // @ts-check and a comment saying what it holds'],
+  [
+    'an import of a part listed later',
+    afterHeading('table', "import { act } from './list.js';"),
+    'js/table.js imports list.js, which PAGE_PARTS does not list before it',
+  ],
+  [
+    'an import of everything',
+    afterHeading('usage', "import * as replies from './replies.js';"),
+    "js/usage.js: an import must be: import { a, b } from './part.js';",
+  ],
+  [
+    'an import with an alias',
+    afterHeading('usage', "import { str as text } from './replies.js';"),
+    'js/usage.js: an import must be',
+  ],
+  [
+    'a function two parts define',
+    atEnd('logs', '\nfunction joinTwice() {}\n'),
+    'js/logs.js: function joinTwice is defined by an earlier part too',
+    atEnd('replies', '\nfunction joinTwice() {}\n'),
+  ],
+  [
+    'a part the list lacks',
+    (dir) => writeFileSync(part(dir, 'extra'), '// @ts-check\n// More.\n'),
+    'js/extra.js is not in PAGE_PARTS',
+  ],
+  [
+    'a part without its heading',
+    (dir) =>
+      writeFileSync(part(dir, 'order'), readFileSync(part(dir, 'order'), 'utf8').replace(/^\/\/ @ts-check\n/, '')),
+    'js/order.js must start with // @ts-check and a comment saying what it holds',
+  ],
 ];
 
-for (const [name, change, want] of refusals) {
+for (const [name, change, want, also = () => {}] of refusals) {
   test(`the join refuses ${name}`, () => {
-    const { error } = joinCopy(name.replace(/\W+/g, '_'), change);
+    const { error } = joinCopy(name.replace(/\W+/g, '_'), (dir) => (also(dir), change(dir)));
     assert.ok(error && error.includes(want), error);
   });
 }

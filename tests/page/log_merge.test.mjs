@@ -4,8 +4,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  LOG_GAP_TEXT, LOG_MAX_LINES, logLinesOf, logOverlap, logBookNew, logStart, logFollow,
-  logCount, logThousands, logTitleCount, logPlainText, logFileName,
+  LOG_GAP_TEXT,
+  LOG_MAX_LINES,
+  logLinesOf,
+  logOverlap,
+  logBookNew,
+  logStart,
+  logFollow,
+  logCount,
+  logThousands,
+  logTitleCount,
+  logPlainText,
+  logFileName,
 } from '../../src/page/js/log_merge.js';
 import { ansiClasses } from '../../src/page/js/ansi.js';
 
@@ -53,16 +63,21 @@ test('the overlap is the longest end of what is held that starts the reply', () 
   for (const [held, reply, want] of cases) assert.equal(logOverlap(held, reply), want, JSON.stringify([held, reply]));
   // Logs with few distinct lines are where a shortcut would go wrong.
   let seed = 7;
-  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const next = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
   const seq = (len) => Array.from({ length: len }, () => 'ab'[next(2)]);
   for (let i = 0; i < 2000; i++) {
-    const held = seq(next(12)), reply = seq(next(12));
+    const held = seq(next(12));
+    const reply = seq(next(12));
     assert.equal(logOverlap(held, reply), naiveOverlap(held, reply), JSON.stringify([held, reply]));
   }
 });
 
 // The last 100 lines of a log of `n` numbered lines, as one reply.
-const tailOf = (n, from = 1) => Array.from({ length: Math.min(100, n - from + 1) }, (_, i) => `line ${Math.max(from, n - 99) + i}`);
+const tailOf = (n, from = 1) =>
+  Array.from({ length: Math.min(100, n - from + 1) }, (_, i) => `line ${Math.max(from, n - 99) + i}`);
 const numbered = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => `line ${a + i}`);
 
 test('followed replies of a log that grows by 40 lines keep every line once, in order', () => {
@@ -73,8 +88,15 @@ test('followed replies of a log that grows by 40 lines keep every line once, in 
     const out = logFollow(book, tailOf(n));
     steps.push([out.added.map((l) => l.raw), out.removed, out.gap]);
   }
-  assert.deepEqual(steps, [[numbered(101, 140), 0, false], [numbered(141, 180), 0, false], [numbered(181, 220), 0, false]]);
-  assert.deepEqual(book.lines.map((l) => l.raw), numbered(1, 220));
+  assert.deepEqual(steps, [
+    [numbered(101, 140), 0, false],
+    [numbered(141, 180), 0, false],
+    [numbered(181, 220), 0, false],
+  ]);
+  assert.deepEqual(
+    book.lines.map((l) => l.raw),
+    numbered(1, 220),
+  );
   assert.equal(logTitleCount(book), '220 lines since you opened it');
 });
 
@@ -100,7 +122,10 @@ test('a jump past one reply shows the gap marker; a short reply without overlap 
   assert.equal(logCount(book), 200);
   // The marker equals no line: the next reply overlaps only what follows it.
   logFollow(book, tailOf(410));
-  assert.deepEqual(book.lines.slice(99, 102).map((l) => l.raw), ['line 100', null, 'line 301']);
+  assert.deepEqual(
+    book.lines.slice(99, 102).map((l) => l.raw),
+    ['line 100', null, 'line 301'],
+  );
   assert.equal(logCount(book), 210);
 });
 
@@ -115,7 +140,8 @@ test('a log of identical lines grows only by the lines that differ', () => {
 test('the card keeps the newest 10,000 lines', () => {
   const book = logBookNew();
   logStart(book, tailOf(100));
-  let removed = 0, n = 100;
+  let removed = 0;
+  let n = 100;
   // Each reply jumps 1,000 lines ahead: a marker and 100 new lines.
   while (n < 110100) {
     n += 1000;
@@ -135,7 +161,10 @@ test('a followed line takes the colour the line before left', () => {
   const book = logBookNew();
   logStart(book, ['\x1b[31mred']);
   const out = logFollow(book, ['\x1b[31mred', 'more']);
-  assert.deepEqual(out.added.map((l) => l.runs.map((r) => [ansiClasses(r.style), r.text])), [[['a-f1', 'more']]]);
+  assert.deepEqual(
+    out.added.map((l) => l.runs.map((r) => [ansiClasses(r.style), r.text])),
+    [[['a-f1', 'more']]],
+  );
 });
 
 test('starting again forgets the lines, the colour and the growth', () => {
@@ -149,13 +178,25 @@ test('starting again forgets the lines, the colour and the growth', () => {
 });
 
 test('counts with thousands', () => {
-  const cases = [[0, '0'], [999, '999'], [1000, '1,000'], [2340, '2,340'], [10000, '10,000'], [1234567, '1,234,567']];
+  const cases = [
+    [0, '0'],
+    [999, '999'],
+    [1000, '1,000'],
+    [2340, '2,340'],
+    [10000, '10,000'],
+    [1234567, '1,234,567'],
+  ];
   for (const [n, want] of cases) assert.equal(logThousands(n), want);
 });
 
 test('a download holds the plain text of the lines held', () => {
   const book = logBookNew();
-  logStart(book, ['\x1b[1;31mERROR\x1b[0m boom', 'p 10%\rp 100%', '', '\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\tend\r']);
+  logStart(book, [
+    '\x1b[1;31mERROR\x1b[0m boom',
+    'p 10%\rp 100%',
+    '',
+    '\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\tend\r',
+  ]);
   assert.equal(logPlainText(book), 'ERROR boom\np 100%\n\nlink\tend\n');
   logFollow(book, tailOf(400));
   assert.ok(logPlainText(book).startsWith(`ERROR boom\np 100%\n\nlink\tend\n${LOG_GAP_TEXT}\nline 301\n`));

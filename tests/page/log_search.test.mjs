@@ -63,19 +63,75 @@ function pieces(line, q) {
   const { re } = logQuery(q);
   assert.ok(re);
   const p = ansiParse(line);
-  return logPieces(p.runs, logRanges(re, p.text)).map((x) => [x.mark, x.runs.map((r) => [ansiClasses(r.style), r.text])]);
+  return logPieces(p.runs, logRanges(re, p.text)).map((x) => [
+    x.mark,
+    x.runs.map((r) => [ansiClasses(r.style), r.text]),
+  ]);
 }
 
 test('a line is cut at its marks, across its coloured runs', () => {
   const cases = [
     ['no match', 'plain', 'zz', [[false, [['', 'plain']]]]],
     ['the whole line', 'plain', 'plain', [[true, [['', 'plain']]]]],
-    ['inside a run', 'an error here', 'error', [[false, [['', 'an ']]], [true, [['', 'error']]], [false, [['', ' here']]]]],
-    ['across two runs', '\x1b[31mERR\x1b[0mOR!', 'error',
-      [[true, [['a-f1', 'ERR'], ['', 'OR']]], [false, [['', '!']]]]],
-    ['two matches, back to back', 'abab', 'ab', [[true, [['', 'ab']]], [true, [['', 'ab']]]]],
-    ['a match at the end', '\x1b[1mok\x1b[0m done', 'done', [[false, [['a-b', 'ok'], ['', ' ']]], [true, [['', 'done']]]]],
-    ['after a carriage return', 'p 10%\rp 100%', '100', [[false, [['', 'p ']]], [true, [['', '100']]], [false, [['', '%']]]]],
+    [
+      'inside a run',
+      'an error here',
+      'error',
+      [
+        [false, [['', 'an ']]],
+        [true, [['', 'error']]],
+        [false, [['', ' here']]],
+      ],
+    ],
+    [
+      'across two runs',
+      '\x1b[31mERR\x1b[0mOR!',
+      'error',
+      [
+        [
+          true,
+          [
+            ['a-f1', 'ERR'],
+            ['', 'OR'],
+          ],
+        ],
+        [false, [['', '!']]],
+      ],
+    ],
+    [
+      'two matches, back to back',
+      'abab',
+      'ab',
+      [
+        [true, [['', 'ab']]],
+        [true, [['', 'ab']]],
+      ],
+    ],
+    [
+      'a match at the end',
+      '\x1b[1mok\x1b[0m done',
+      'done',
+      [
+        [
+          false,
+          [
+            ['a-b', 'ok'],
+            ['', ' '],
+          ],
+        ],
+        [true, [['', 'done']]],
+      ],
+    ],
+    [
+      'after a carriage return',
+      'p 10%\rp 100%',
+      '100',
+      [
+        [false, [['', 'p ']]],
+        [true, [['', '100']]],
+        [false, [['', '%']]],
+      ],
+    ],
   ];
   for (const [name, line, q, want] of cases) assert.deepEqual(pieces(line, q), want, name);
 });

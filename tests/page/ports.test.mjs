@@ -18,10 +18,23 @@ test('a ports text is shortened to its distinct entries, linkable ports marked',
     ['0.0.0.0:53->53/udp, :::53->53/udp', ['0.0.0.0:53->53/udp'], 0],
     ['80/tcp', ['80/tcp'], 0],
     ['0.0.0.0:8000-8002->8000-8002/tcp, :::8000-8002->8000-8002/tcp', ['0.0.0.0:8000-8002->8000-8002/tcp'], 0],
-    ['0.0.0.0:8080->80/tcp, 0.0.0.0:8443->443/tcp, :::8080->80/tcp, :::8443->443/tcp',
-      [['0.0.0.0:8080->80/tcp', 8080], ['0.0.0.0:8443->443/tcp', 8443]], 0],
-    ['0.0.0.0:1->1/tcp, 0.0.0.0:2->2/tcp, 0.0.0.0:3->3/tcp, 0.0.0.0:4->4/tcp, 0.0.0.0:5->5/tcp',
-      [['0.0.0.0:1->1/tcp', 1], ['0.0.0.0:2->2/tcp', 2], ['0.0.0.0:3->3/tcp', 3]], 2],
+    [
+      '0.0.0.0:8080->80/tcp, 0.0.0.0:8443->443/tcp, :::8080->80/tcp, :::8443->443/tcp',
+      [
+        ['0.0.0.0:8080->80/tcp', 8080],
+        ['0.0.0.0:8443->443/tcp', 8443],
+      ],
+      0,
+    ],
+    [
+      '0.0.0.0:1->1/tcp, 0.0.0.0:2->2/tcp, 0.0.0.0:3->3/tcp, 0.0.0.0:4->4/tcp, 0.0.0.0:5->5/tcp',
+      [
+        ['0.0.0.0:1->1/tcp', 1],
+        ['0.0.0.0:2->2/tcp', 2],
+        ['0.0.0.0:3->3/tcp', 3],
+      ],
+      2,
+    ],
     // Only a decimal port 1..65535 becomes a link.
     ['0.0.0.0:65535->80/tcp', [['0.0.0.0:65535->80/tcp', 65535]], 0],
     ['0.0.0.0:65536->80/tcp', ['0.0.0.0:65536->80/tcp'], 0],
@@ -42,7 +55,7 @@ test('a ports text is shortened to its distinct entries, linkable ports marked',
   }
 });
 
-test('a port links to http on the page\'s own host name, and nothing else does', () => {
+test("a port links to http on the page's own host name, and nothing else does", () => {
   // [page address, port, link]
   const cases = [
     ['http://127.0.0.1:8080/hullmon?node=a#x', 8080, 'http://127.0.0.1:8080/'],

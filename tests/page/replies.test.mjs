@@ -5,7 +5,15 @@ import assert from 'node:assert/strict';
 import { str, listingOk } from '../../src/page/js/replies.js';
 
 test('str: a field as text, absent or null as empty', () => {
-  const cases = [[undefined, ''], [null, ''], ['', ''], ['web', 'web'], [0, '0'], [false, 'false'], [12.5, '12.5']];
+  const cases = [
+    [undefined, ''],
+    [null, ''],
+    ['', ''],
+    ['web', 'web'],
+    [0, '0'],
+    [false, 'false'],
+    [12.5, '12.5'],
+  ];
   for (const [v, want] of cases) assert.equal(str(v), want, String(v));
 });
 

@@ -58,9 +58,11 @@ function expand(raw, vars) {
     else if (/^(NOW|UTC)-\d+$/.test(token)) {
       const t = NOW - Number(token.slice(4));
       out += token.startsWith('NOW') ? String(t) : new Date(t * 1000).toISOString().replace('.000Z', 'Z');
+    } else if (token === "NOW") out += String(NOW);
+    else {
+      out += raw[pos++];
+      continue;
     }
-    else if (token === 'NOW') out += String(NOW);
-    else { out += raw[pos++]; continue; }
     pos = close + 1;
   }
   return out;
@@ -79,7 +81,8 @@ function typedefOf(reply) {
 
 function caseFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-    e.isDirectory() ? caseFiles(join(dir, e.name)) : e.name.endsWith('.case') ? [join(dir, e.name)] : []);
+    e.isDirectory() ? caseFiles(join(dir, e.name)) : e.name.endsWith('.case') ? [join(dir, e.name)] : [],
+  );
 }
 
 // Every JSON reply of the cases, as [case name, typedef, reply].
@@ -126,16 +129,29 @@ function typeErrors(name, replies) {
   });
   const file = join(work, `${name}.js`);
   writeFileSync(file, lines.join('\n') + '\n');
-  writeFileSync(join(work, `${name}.tsconfig.json`), JSON.stringify({
-    compilerOptions: {
-      allowJs: true, checkJs: true, noEmit: true, strict: true, target: 'es2022',
-      module: 'es2022', moduleResolution: 'bundler', lib: ['es2022'], types: [], skipLibCheck: true,
-    },
-    files: [file],
-  }));
+  writeFileSync(
+    join(work, `${name}.tsconfig.json`),
+    JSON.stringify({
+      compilerOptions: {
+        allowJs: true,
+        checkJs: true,
+        noEmit: true,
+        strict: true,
+        target: 'es2022',
+        module: 'es2022',
+        moduleResolution: 'bundler',
+        lib: ['es2022'],
+        types: [],
+        skipLibCheck: true,
+      },
+      files: [file],
+    }),
+  );
   let output = '';
   try {
-    execFileSync(process.execPath, [TSC, '-p', join(work, `${name}.tsconfig.json`), '--pretty', 'false'], { encoding: 'utf8' });
+    execFileSync(process.execPath, [TSC, '-p', join(work, `${name}.tsconfig.json`), '--pretty', 'false'], {
+      encoding: 'utf8',
+    });
   } catch (e) {
     output = String(e.stdout) + String(e.stderr);
   }
@@ -154,7 +170,8 @@ const replies = caseReplies();
 test('every reply of the cases that the page reads fits its typedef', () => {
   const count = (type) => replies.filter((r) => r[1] === type).length;
   // Enough of each kind that a drift cannot hide.
-  for (const type of ['ListReply', 'LogsReply', 'ControlReply', 'ErrorReply']) assert.ok(count(type) >= 5, `${type}: ${count(type)} cases`);
+  for (const type of ['ListReply', 'LogsReply', 'ControlReply', 'ErrorReply'])
+    assert.ok(count(type) >= 5, `${type}: ${count(type)} cases`);
   assert.deepEqual(Object.fromEntries(typeErrors('cases', replies)), {});
 });
 
@@ -166,21 +183,52 @@ test('a reply that the typedefs do not describe fails the check', () => {
     return [why, r[1], r[2]];
   };
   const cases = [
-    spoilt('list/realistic.case', 'list without summary', (j) => { delete j.summary; }),
-    spoilt('list/realistic.case', 'list with a member more', (j) => { j.total = 4; }),
-    spoilt('list/realistic.case', 'list with count as text', (j) => { j.count = '4'; }),
-    spoilt('list/realistic.case', 'row with a member more', (j) => { j.containers[1].created = 'now'; }),
-    spoilt('list/realistic.case', 'row with cpu as a number', (j) => { j.containers[0].cpu = 0.15; }),
-    spoilt('list/realistic.case', 'row without mem', (j) => { delete j.containers[2].mem; }),
-    spoilt('list/daemon_down.case', 'daemon_available as text', (j) => { j.daemon_available = 'false'; }),
-    spoilt('logs/hundred_lines.case', 'logs without text', (j) => { delete j.text; }),
-    spoilt('logs/hundred_lines.case', 'logs with lines as text', (j) => { j.lines = j.text; }),
-    spoilt('control/restart_ok.case', 'control with exit_code as text', (j) => { j.exit_code = '0'; }),
-    spoilt('control/restart_ok.case', 'control without output', (j) => { delete j.output; }),
-    spoilt('route/unknown_action_lists.case', 'refusal with supported as text', (j) => { j.supported = 'list'; }),
-    spoilt('auth/refused_action.case', 'refusal with ok true', (j) => { j.ok = true; }),
-    spoilt('auth/refused_action.case', 'refusal with a member more', (j) => { j.status = 401; }),
+    spoilt('list/realistic.case', 'list without summary', (j) => {
+      delete j.summary;
+    }),
+    spoilt('list/realistic.case', 'list with a member more', (j) => {
+      j.total = 4;
+    }),
+    spoilt('list/realistic.case', 'list with count as text', (j) => {
+      j.count = '4';
+    }),
+    spoilt('list/realistic.case', 'row with a member more', (j) => {
+      j.containers[1].created = 'now';
+    }),
+    spoilt('list/realistic.case', 'row with cpu as a number', (j) => {
+      j.containers[0].cpu = 0.15;
+    }),
+    spoilt('list/realistic.case', 'row without mem', (j) => {
+      delete j.containers[2].mem;
+    }),
+    spoilt('list/daemon_down.case', 'daemon_available as text', (j) => {
+      j.daemon_available = 'false';
+    }),
+    spoilt('logs/hundred_lines.case', 'logs without text', (j) => {
+      delete j.text;
+    }),
+    spoilt('logs/hundred_lines.case', 'logs with lines as text', (j) => {
+      j.lines = j.text;
+    }),
+    spoilt('control/restart_ok.case', 'control with exit_code as text', (j) => {
+      j.exit_code = '0';
+    }),
+    spoilt('control/restart_ok.case', 'control without output', (j) => {
+      delete j.output;
+    }),
+    spoilt('route/unknown_action_lists.case', 'refusal with supported as text', (j) => {
+      j.supported = 'list';
+    }),
+    spoilt('auth/refused_action.case', 'refusal with ok true', (j) => {
+      j.ok = true;
+    }),
+    spoilt('auth/refused_action.case', 'refusal with a member more', (j) => {
+      j.status = 401;
+    }),
   ];
   const wrong = typeErrors('spoilt', cases);
-  assert.deepEqual(cases.map(([why]) => why).filter((why) => !wrong.has(why)), []);
+  assert.deepEqual(
+    cases.map(([why]) => why).filter((why) => !wrong.has(why)),
+    [],
+  );
 });

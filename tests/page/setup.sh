@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs what the page's checks need, only what is missing: Node.js with
-# npm (Debian's), and TypeScript and ESLint as pinned in
+# npm (Debian's), and TypeScript, ESLint and Prettier as pinned in
 # src/page/package-lock.json, into src/page/node_modules. The unit tests of
-# the pure parts need Node.js alone; the typedef check needs TypeScript.
+# the pure parts need Node.js alone; make lint needs the three tools.
 set -e
 cd "$(dirname "$0")/../.."
 command -v node >/dev/null 2>&1 || ./scripts/deps.sh nodejs

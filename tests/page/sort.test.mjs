@@ -3,7 +3,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  sortParse, sortText, sortNext, sortAria, sortUsageKey, sortFacts, sortKey, sortOrder,
+  sortParse,
+  sortText,
+  sortNext,
+  sortAria,
+  sortUsageKey,
+  sortFacts,
+  sortKey,
+  sortOrder,
 } from '../../src/page/js/sort.js';
 
 test('a header click sorts, reverses, then goes back to the runtime order', () => {
@@ -30,7 +37,19 @@ test('the stored choice reads back, and anything else is the runtime order', () 
   for (const t of ['name:asc', 'image:desc', 'state:asc', 'cpu:desc', 'mem:asc']) {
     assert.equal(sortText(sortParse(t)), t);
   }
-  for (const t of [null, '', 'name', 'name:', 'id:asc', 'Name:asc', 'name:up', 'name:asc ', ' cpu:desc', 'cpu:desc:x', 'constructor:asc']) {
+  for (const t of [
+    null,
+    '',
+    'name',
+    'name:',
+    'id:asc',
+    'Name:asc',
+    'name:up',
+    'name:asc ',
+    ' cpu:desc',
+    'cpu:desc:x',
+    'constructor:asc',
+  ]) {
     assert.equal(sortParse(t), null, String(t));
   }
 });
@@ -58,15 +77,32 @@ test('CPU and memory sort on the mean of the last five samples, else the current
   }
 });
 
-test('a row\'s figures come from its history, or from its usage texts while it has none', () => {
-  const c = { id: 'x', short: 'x', name: 'web', image: 'nginx', state: 'running', status: 'Up 2 hours', ports: '', cpu: '1.50%', mem: '800KiB / 1GiB' };
+test("a row's figures come from its history, or from its usage texts while it has none", () => {
+  const c = {
+    id: 'x',
+    short: 'x',
+    name: 'web',
+    image: 'nginx',
+    state: 'running',
+    status: 'Up 2 hours',
+    ports: '',
+    cpu: '1.50%',
+    mem: '800KiB / 1GiB',
+  };
   // [history, cpu, mem]
   const cases = [
     [{ cpu: [], mem: [] }, 1.5, 800 * 1024],
     [{ cpu: [4, 6], mem: [1e6, 3e6] }, 5, 2e6],
   ];
   for (const [history, cpu, mem] of cases) {
-    assert.deepEqual(sortFacts(c, history), { name: 'web', image: 'nginx', state: 'running', status: 'Up 2 hours', cpu, mem });
+    assert.deepEqual(sortFacts(c, history), {
+      name: 'web',
+      image: 'nginx',
+      state: 'running',
+      status: 'Up 2 hours',
+      cpu,
+      mem,
+    });
   }
   const none = sortFacts({ ...c, cpu: '', mem: '--' }, { cpu: [], mem: [] });
   assert.deepEqual([none.cpu, none.mem], [null, null]);

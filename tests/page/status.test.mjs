@@ -4,7 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  statusHealth, statusExitCode, statusNeedsAttention, statusSortGroup, statusOps,
+  statusHealth,
+  statusExitCode,
+  statusNeedsAttention,
+  statusSortGroup,
+  statusOps,
 } from '../../src/page/js/status.js';
 
 // [engine, state, status, health, exit code, needs attention, sort group]

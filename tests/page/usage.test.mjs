@@ -2,12 +2,29 @@
 // back, carrying figures over to a list without usage, and the history.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpuValue, memValue, percent, bytes, carryUsage, remember, samplesOf, HIST_MAX } from '../../src/page/js/usage.js';
+import {
+  cpuValue,
+  memValue,
+  percent,
+  bytes,
+  carryUsage,
+  remember,
+  samplesOf,
+  HIST_MAX,
+} from '../../src/page/js/usage.js';
 
 test('cpuValue reads the percent of a usage text', () => {
   const cases = [
-    ['0.15%', 0.15], ['  12 %', 12], ['250.5%', 250.5], ['0%', 0],
-    ['', null], ['--', null], ['%', null], ['.5%', null], ['-1%', null], ['12', null],
+    ['0.15%', 0.15],
+    ['  12 %', 12],
+    ['250.5%', 250.5],
+    ['0%', 0],
+    ['', null],
+    ['--', null],
+    ['%', null],
+    ['.5%', null],
+    ['-1%', null],
+    ['12', null],
   ];
   for (const [text, want] of cases) assert.equal(cpuValue(text), want, text);
 });
@@ -22,35 +39,60 @@ test('memValue reads the used part of a usage text, in bytes', () => {
     ['100kB / 1GB', 1e5],
     ['512B / 1GiB', 512],
     ['1 GiB / 2 GiB', 1073741824],
-    ['', null], ['-- / --', null], ['12 / 34', null], ['5XB / 1GB', null], ['5MiBs / 1GB', null],
+    ['', null],
+    ['-- / --', null],
+    ['12 / 34', null],
+    ['5XB / 1GB', null],
+    ['5MiBs / 1GB', null],
   ];
   for (const [text, want] of cases) assert.equal(memValue(text), want, text);
 });
 
 test('percent and bytes write samples back', () => {
   const cases = [
-    [percent, 0.15, '0.15%'], [percent, 1 / 3, '0.33%'], [percent, 0, '0%'],
-    [bytes, 512, '512 B'], [bytes, 1024, '1 KiB'], [bytes, 12.5 * 1048576, '12.5 MiB'],
+    [percent, 0.15, '0.15%'],
+    [percent, 1 / 3, '0.33%'],
+    [percent, 0, '0%'],
+    [bytes, 512, '512 B'],
+    [bytes, 1024, '1 KiB'],
+    [bytes, 12.5 * 1048576, '12.5 MiB'],
     [bytes, 1099511627776 * 2048, '2048 TiB'],
   ];
   for (const [f, v, want] of cases) assert.equal(f(v), want, `${f.name}(${v})`);
 });
 
-const row = (id, state, cpu = '', mem = '') => ({ id, short: id, name: id, image: 'i', state, status: '', ports: '', cpu, mem });
+const row = (id, state, cpu = '', mem = '') => ({
+  id,
+  short: id,
+  name: id,
+  image: 'i',
+  state,
+  status: '',
+  ports: '',
+  cpu,
+  mem,
+});
 
-test('carryUsage keeps a full list\'s figures for the listing that follows', () => {
-  const full = [row('a', 'running', '1%', '1MiB / 2GiB'), row('b', 'running', '', ''), row('c', 'running', '', '2MiB / 2GiB')];
+test("carryUsage keeps a full list's figures for the listing that follows", () => {
+  const full = [
+    row('a', 'running', '1%', '1MiB / 2GiB'),
+    row('b', 'running', '', ''),
+    row('c', 'running', '', '2MiB / 2GiB'),
+  ];
   const kept = carryUsage(new Map(), full, true);
   assert.deepEqual([...kept.keys()], ['a', 'c']);
 
   const listing = [row('a', 'running'), row('b', 'running'), row('c', 'exited'), row('d', 'running')];
   assert.equal(carryUsage(kept, listing, false), kept);
-  assert.deepEqual(listing.map((c) => [c.cpu, c.mem]), [
-    ['1%', '1MiB / 2GiB'], // same id, same state: carried
-    ['', ''], // had no figures
-    ['', ''], // its state changed: its old figures would mislead
-    ['', ''], // new
-  ]);
+  assert.deepEqual(
+    listing.map((c) => [c.cpu, c.mem]),
+    [
+      ['1%', '1MiB / 2GiB'], // same id, same state: carried
+      ['', ''], // had no figures
+      ['', ''], // its state changed: its old figures would mislead
+      ['', ''], // new
+    ],
+  );
 
   // A row that has figures of its own keeps them.
   const own = [row('a', 'running', '5%', '')];

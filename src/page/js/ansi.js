@@ -22,7 +22,14 @@
  */
 
 /** @type {AnsiStyle} */
-export const ANSI_PLAIN = Object.freeze({ bold: false, dim: false, italic: false, underline: false, fg: null, bg: null });
+export const ANSI_PLAIN = Object.freeze({
+  bold: false,
+  dim: false,
+  italic: false,
+  underline: false,
+  fg: null,
+  bg: null,
+});
 
 /**
  * The only classes a run's element ever gets. The 16 basic colours follow
@@ -59,8 +66,15 @@ function ansiSameColour(a, b) {
  * @param {AnsiStyle} b
  */
 export function ansiSameStyle(a, b) {
-  return a === b || (a.bold === b.bold && a.dim === b.dim && a.italic === b.italic &&
-    a.underline === b.underline && ansiSameColour(a.fg, b.fg) && ansiSameColour(a.bg, b.bg));
+  return (
+    a === b ||
+    (a.bold === b.bold &&
+      a.dim === b.dim &&
+      a.italic === b.italic &&
+      a.underline === b.underline &&
+      ansiSameColour(a.fg, b.fg) &&
+      ansiSameColour(a.bg, b.bg))
+  );
 }
 
 /**
@@ -90,7 +104,9 @@ function ansiExtended(f, colons) {
   }
   if (f[0] === '2') {
     const at = colons && f.length >= 5 ? 2 : 1;
-    const r = ansiByte(f[at]), g = ansiByte(f[at + 1]), b = ansiByte(f[at + 2]);
+    const r = ansiByte(f[at]);
+    const g = ansiByte(f[at + 1]);
+    const b = ansiByte(f[at + 2]);
     const colour = r < 0 || g < 0 || b < 0 ? null : Object.freeze(/** @type {const} */ ([r, g, b]));
     return { colour, used: Math.min(at + 3, f.length) };
   }
@@ -130,8 +146,10 @@ function ansiSgr(style, params) {
     else if (n === 2) s.dim = true;
     else if (n === 3) s.italic = true;
     else if (n === 4) s.underline = true;
-    else if (n === 22) { s.bold = false; s.dim = false; }
-    else if (n === 23) s.italic = false;
+    else if (n === 22) {
+      s.bold = false;
+      s.dim = false;
+    } else if (n === 23) s.italic = false;
     else if (n === 24) s.underline = false;
     else if (n >= 30 && n <= 37) s.fg = n - 30;
     else if (n === 39) s.fg = null;
@@ -196,7 +214,10 @@ export function ansiParse(line, start = ANSI_PLAIN) {
   let i = 0;
   while (i < n) {
     const c = line.charCodeAt(i);
-    if ((c >= 0x20 && c < 0x7f) || c > 0x9f || c === 0x09) { i++; continue; }
+    if ((c >= 0x20 && c < 0x7f) || c > 0x9f || c === 0x09) {
+      i++;
+      continue;
+    }
     flush(i);
     if (c === 0x0d) {
       if (part.length) shown = part;
@@ -271,7 +292,8 @@ export function ansiRgb(c) {
   /** @type {readonly number[]} */
   let rgb;
   if (typeof c !== 'number') rgb = c;
-  else if (c < 232) rgb = [ANSI_CUBE[Math.floor((c - 16) / 36)], ANSI_CUBE[Math.floor((c - 16) / 6) % 6], ANSI_CUBE[(c - 16) % 6]];
+  else if (c < 232)
+    rgb = [ANSI_CUBE[Math.floor((c - 16) / 36)], ANSI_CUBE[Math.floor((c - 16) / 6) % 6], ANSI_CUBE[(c - 16) % 6]];
   else rgb = [8 + 10 * (c - 232), 8 + 10 * (c - 232), 8 + 10 * (c - 232)];
   return 'rgb(' + rgb.map((v) => Math.max(0, Math.min(255, Math.trunc(v)))).join(',') + ')';
 }

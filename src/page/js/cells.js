@@ -17,9 +17,9 @@ import { portsShort, portsLink } from './ports.js';
  * @param {string} cls
  * @param {string} text
  */
-function cellMark(td,cls,text){
+function cellMark(td, cls, text) {
   td.appendChild(document.createTextNode(' '));
-  td.appendChild(el('span','mark '+cls,text));
+  td.appendChild(el('span', 'mark ' + cls, text));
 }
 
 /**
@@ -30,17 +30,19 @@ function cellMark(td,cls,text){
  * @param {HTMLElement} td
  * @param {Container} c
  */
-export function cellState(td,c){
-  var st=str(c.state).toLowerCase(),status=str(c.status);
-  td.textContent='';
-  td.appendChild(el('span','state '+st,str(c.state)));
-  var health=statusHealth(status);
-  if(health)cellMark(td,health,health);
-  var code=st==='exited'?statusExitCode(status):null;
+export function cellState(td, c) {
+  const st = str(c.state).toLowerCase();
+  const status = str(c.status);
+  td.textContent = '';
+  td.appendChild(el('span', 'state ' + st, str(c.state)));
+  const health = statusHealth(status);
+  if (health) cellMark(td, health, health);
+  const code = st === 'exited' ? statusExitCode(status) : null;
   // A code that is not a normal stop (a crash loop between its restarts,
   // on podman) takes the danger colour; "exit 137" stays quiet.
-  if(code!==null&&code!==0)cellMark(td,statusNeedsAttention(st,status)?'code failed':'code','exit '+code);
-  if(status)td.appendChild(el('div','sub',status));
+  if (code !== null && code !== 0)
+    cellMark(td, statusNeedsAttention(st, status) ? 'code failed' : 'code', 'exit ' + code);
+  if (status) td.appendChild(el('div', 'sub', status));
 }
 
 /**
@@ -51,25 +53,28 @@ export function cellState(td,c){
  * @param {HTMLElement} td
  * @param {Container} c
  */
-export function cellName(td,c){
+export function cellName(td, c) {
   // The name is the cell's first node, a text node even when empty.
-  td.textContent='';
+  td.textContent = '';
   td.appendChild(document.createTextNode(str(c.name)));
-  var ports=str(c.ports);
-  if(!ports)return;
-  var line=el('div','sub ports');
-  line.title=ports;
-  var short=portsShort(ports);
-  short.entries.forEach(function(e,i){
-    if(i)line.appendChild(document.createTextNode(', '));
-    var href=e.port===null?null:portsLink(window.location.href,e.port);
-    if(!href){line.appendChild(document.createTextNode(e.text));return}
-    var a=/** @type {HTMLAnchorElement} */ (el('a','',e.text));
-    a.href=href;
-    a.target='_blank';
-    a.rel='noopener noreferrer';
+  const ports = str(c.ports);
+  if (!ports) return;
+  const line = el('div', 'sub ports');
+  line.title = ports;
+  const short = portsShort(ports);
+  short.entries.forEach((e, i) => {
+    if (i) line.appendChild(document.createTextNode(', '));
+    const href = e.port === null ? null : portsLink(window.location.href, e.port);
+    if (!href) {
+      line.appendChild(document.createTextNode(e.text));
+      return;
+    }
+    const a = /** @type {HTMLAnchorElement} */ (el('a', '', e.text));
+    a.href = href;
+    a.target = '_blank';
+    a.rel = 'noopener noreferrer';
     line.appendChild(a);
   });
-  if(short.more)line.appendChild(document.createTextNode(' +'+short.more+' more'));
+  if (short.more) line.appendChild(document.createTextNode(' +' + short.more + ' more'));
   td.appendChild(line);
 }

@@ -9,27 +9,34 @@ import { table, render } from './table.js';
 
 /** @import { SortColumn } from './sort.js' */
 
-const SORT_STORE_KEY='hullmon_sort';
+const SORT_STORE_KEY = 'hullmon_sort';
 
 /** @returns {HTMLButtonElement[]} */
-function headerButtons(){return Array.from(document.querySelectorAll('th button.sort'))}
+function headerButtons() {
+  return Array.from(document.querySelectorAll('th button.sort'));
+}
 
 /**
  * The column a header's button sorts, from its data-sort.
  * @param {HTMLButtonElement} b
  * @returns {SortColumn | null}
  */
-function headerColumn(b){
-  var want=b.dataset.sort;
-  return SORT_COLUMNS.find(function(c){return c===want})||null;
+function headerColumn(b) {
+  const want = b.dataset.sort;
+  return (
+    SORT_COLUMNS.find((c) => {
+      return c === want;
+    }) || null
+  );
 }
 
-function headersShow(){
-  headerButtons().forEach(function(b){
-    var column=headerColumn(b),th=b.parentElement;
-    var aria=column?sortAria(table.sort,column):null;
-    if(!th)return;
-    if(aria)th.setAttribute('aria-sort',aria);
+function headersShow() {
+  headerButtons().forEach((b) => {
+    const column = headerColumn(b);
+    const th = b.parentElement;
+    const aria = column ? sortAria(table.sort, column) : null;
+    if (!th) return;
+    if (aria) th.setAttribute('aria-sort', aria);
     else th.removeAttribute('aria-sort');
   });
 }
@@ -38,11 +45,11 @@ function headersShow(){
  * What a click on the header of a column does.
  * @param {SortColumn} column
  */
-function headerClick(column){
-  return function(){
-    table.sort=sortNext(table.sort,column);
-    table.order=null;
-    store(SORT_STORE_KEY,sortText(table.sort));
+function headerClick(column) {
+  return function () {
+    table.sort = sortNext(table.sort, column);
+    table.order = null;
+    store(SORT_STORE_KEY, sortText(table.sort));
     headersShow();
     render();
   };
@@ -51,11 +58,11 @@ function headerClick(column){
 // Takes the stored choice and wires the headers; the first list is then
 // drawn in that order. Sorting keeps the search, the filter, the drawn
 // window and the focus (it stays on the header).
-export function headersStart(){
-  table.sort=sortParse(stored(SORT_STORE_KEY));
-  headerButtons().forEach(function(b){
-    var column=headerColumn(b);
-    if(column)b.addEventListener('click',headerClick(column));
+export function headersStart() {
+  table.sort = sortParse(stored(SORT_STORE_KEY));
+  headerButtons().forEach((b) => {
+    const column = headerColumn(b);
+    if (column) b.addEventListener('click', headerClick(column));
   });
   headersShow();
 }

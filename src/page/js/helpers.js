@@ -5,23 +5,35 @@
 
 /** @import { Timers } from './schedule.js' */
 
-export const DASH='\u2014',DOTS='\u2026';
+export const DASH = '\u2014';
+export const DOTS = '\u2026';
 
 // Storage may be refused outright (privacy modes throw on access): every read
 // then counts as absent, so the page still works without the fallbacks.
 /** @param {string} key */
-export function stored(key){
-  try{return window.localStorage.getItem(key)}catch{return null}
+export function stored(key) {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
 }
 /**
  * @param {string} key
  * @param {string} value
  */
-export function store(key,value){
-  try{window.localStorage.setItem(key,value)}catch{}
+export function store(key, value) {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {}
 }
-export function storageReadable(){
-  try{window.localStorage.getItem('kelm_theme');return true}catch{return false}
+export function storageReadable() {
+  try {
+    window.localStorage.getItem('kelm_theme');
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 /**
@@ -29,43 +41,51 @@ export function storageReadable(){
  * @param {string} id
  * @returns {HTMLElement}
  */
-export function $(id){return /** @type {HTMLElement} */ (document.getElementById(id))}
+export function $(id) {
+  return /** @type {HTMLElement} */ (document.getElementById(id));
+}
 /**
  * @param {string} id
  * @param {unknown} v
  */
-export function txt(id,v){$(id).textContent=(v===undefined||v===null||v==='')?DASH:String(v)}
+export function txt(id, v) {
+  $(id).textContent = v === undefined || v === null || v === '' ? DASH : String(v);
+}
 /**
  * @param {string} tag
  * @param {string} [cls]
  * @param {string} [text]
  * @returns {HTMLElement}
  */
-export function el(tag,cls,text){
-  var e=document.createElement(tag);
-  if(cls)e.className=cls;
-  if(text!==undefined)e.textContent=text;
+export function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
   return e;
 }
 /**
  * @param {string} text
  * @param {boolean} good
  */
-export function badge(text,good){
-  var b=$('badge');
-  b.textContent=text;
-  b.className=good?'pill on':'pill off';
+export function badge(text, good) {
+  const b = $('badge');
+  b.textContent = text;
+  b.className = good ? 'pill on' : 'pill off';
 }
 /** @param {string} text */
-export function note(text){$('note').textContent=text}
+export function note(text) {
+  $('note').textContent = text;
+}
 /** @param {unknown} e */
-export function failText(e){return 'request failed: '+String(e)}
+export function failText(e) {
+  return 'request failed: ' + String(e);
+}
 
 /** @param {string | null} t */
-export function theme(t){
-  if(!t)return;
-  document.documentElement.setAttribute('data-theme',t);
-  store('kelm_theme',t);
+export function theme(t) {
+  if (!t) return;
+  document.documentElement.setAttribute('data-theme', t);
+  store('kelm_theme', t);
 }
 
 // A toggle button says its state in its text and to assistive technology.
@@ -74,18 +94,26 @@ export function theme(t){
  * @param {string} label
  * @param {boolean} on
  */
-export function showToggle(id,label,on){
-  var b=$(id);
-  b.textContent=label+(on?': on':': off');
-  b.setAttribute('aria-pressed',on?'true':'false');
-  b.classList.toggle('on',on);
+export function showToggle(id, label, on) {
+  const b = $(id);
+  b.textContent = label + (on ? ': on' : ': off');
+  b.setAttribute('aria-pressed', on ? 'true' : 'false');
+  b.classList.toggle('on', on);
 }
 
-export function visible(){return document.visibilityState!=='hidden'}
+export function visible() {
+  return document.visibilityState !== 'hidden';
+}
 
 /** @type {Timers} */
-export const PAGE_TIMERS={
-  now:function(){return performance.now()},
-  setTimeout:function(run,ms){return window.setTimeout(run,ms)},
-  clearTimeout:function(id){window.clearTimeout(id)}
+export const PAGE_TIMERS = {
+  now: function () {
+    return performance.now();
+  },
+  setTimeout: function (run, ms) {
+    return window.setTimeout(run, ms);
+  },
+  clearTimeout: function (id) {
+    window.clearTimeout(id);
+  },
 };

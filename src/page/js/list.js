@@ -16,80 +16,91 @@ import { table, sync, render } from './table.js';
 /** @import { KeptUsage } from './usage.js' */
 
 // The listing gets a head start of LIST_HEAD_START ms (see refresh).
-const LIST_HEAD_START=120;
-const LIST_MS_KEY='hullmon_list_ms_'+ctx.node;
+const LIST_HEAD_START = 120;
+const LIST_MS_KEY = 'hullmon_list_ms_' + ctx.node;
 // The live view asks for the full list again LIVE_EVERY ms after the
 // previous one ended, LIVE_RETRY ms after a failed one.
-const LIVE_EVERY=5000,LIVE_RETRY=30000;
+const LIVE_EVERY = 5000;
+const LIVE_RETRY = 30000;
 
-export const list={
+export const list = {
   /** @type {ListAnswer} the last list reply, kept whole as received */
-  data:{containers:[]},
+  data: { containers: [] },
   // The number of the last refresh, and of the newest one shown.
-  sent:0,
+  sent: 0,
   /** @type {ListOrder} */
-  order:{shown:0,full:false},
+  order: { shown: 0, full: false },
   // The time of this node's last full list, in ms; -1 when not known.
-  took:storedMs(stored(LIST_MS_KEY)),
+  took: storedMs(stored(LIST_MS_KEY)),
   /** @type {Map<string, KeptUsage>} */
-  kept:new Map(),
+  kept: new Map(),
   // A refused operation's message, and the refresh whose replies keep it
   // in the note: on podman that list answers before anyone could read it.
-  refused:{text:'',at:0}
+  refused: { text: '', at: 0 },
 };
-export const live={on:false,failed:false};
+export const live = { on: false, failed: false };
 
 // Live view: asks again on a timer that starts when the previous list
 // ended, so a slow engine is never asked twice at once, and rests while
 // the page is hidden. Every list's end and every change of those
 // conditions plans again.
-export const liveTimer=repeater(PAGE_TIMERS,{
-  every:LIVE_EVERY,
-  retry:LIVE_RETRY,
-  may:function(){return live.on&&visible()},
-  ask:function(){liveList()}
+export const liveTimer = repeater(PAGE_TIMERS, {
+  every: LIVE_EVERY,
+  retry: LIVE_RETRY,
+  may: function () {
+    return live.on && visible();
+  },
+  ask: function () {
+    liveList();
+  },
 });
 
 /** @param {number} ms */
-function tookFull(ms){
-  list.took=ms;
-  store(LIST_MS_KEY,String(Math.round(ms)));
+function tookFull(ms) {
+  list.took = ms;
+  store(LIST_MS_KEY, String(Math.round(ms)));
 }
 
-function containers(){return Array.isArray(list.data.containers)?list.data.containers:[]}
+function containers() {
+  return Array.isArray(list.data.containers) ? list.data.containers : [];
+}
 
 /**
  * @param {ListAnswer} j
  * @param {boolean} full
  * @param {number} my
  */
-function showList(j,full,my){
-  list.data=j;
-  if(listingOk(list.data))list.kept=carryUsage(list.kept,containers(),full);
+function showList(j, full, my) {
+  list.data = j;
+  if (listingOk(list.data)) list.kept = carryUsage(list.kept, containers(), full);
   /** @type {Partial<Summary>} */
-  var s=list.data.summary||{};
-  txt('k-total',s.total);
-  txt('k-run',s.running);
-  txt('k-exit',s.exited);
-  txt('k-pause',s.paused);
-  var rt=list.data.runtime||{available:false,label:''};
-  $('k-rt').textContent=rt.available?(str(rt.label)||'yes'):'none';
-  if(!rt.available){
-    badge('no runtime',false);
-    note(str(list.data.message)||'neither docker nor podman found on this node');
-  }else if(list.data.daemon_available===false){
-    badge('daemon down',false);
-    note(str(list.data.error)||'runtime daemon is not reachable');
-  }else{
-    badge(str(rt.label)||'ready',true);
-    note(list.refused.at===my?list.refused.text:(s.total===undefined||s.total===null?0:s.total)+' container(s) on this node');
+  const s = list.data.summary || {};
+  txt('k-total', s.total);
+  txt('k-run', s.running);
+  txt('k-exit', s.exited);
+  txt('k-pause', s.paused);
+  const rt = list.data.runtime || { available: false, label: '' };
+  $('k-rt').textContent = rt.available ? str(rt.label) || 'yes' : 'none';
+  if (!rt.available) {
+    badge('no runtime', false);
+    note(str(list.data.message) || 'neither docker nor podman found on this node');
+  } else if (list.data.daemon_available === false) {
+    badge('daemon down', false);
+    note(str(list.data.error) || 'runtime daemon is not reachable');
+  } else {
+    badge(str(rt.label) || 'ready', true);
+    note(
+      list.refused.at === my
+        ? list.refused.text
+        : (s.total === undefined || s.total === null ? 0 : s.total) + ' container(s) on this node',
+    );
   }
-  if(listingOk(list.data))remember(table.hist,containers(),full);
+  if (listingOk(list.data)) remember(table.hist, containers(), full);
   sync(containers());
   // Attention is counted by the page, from the rows of a list reply; a
   // reply without counts (a refusal) counts nothing.
-  txt('k-attn',list.data.summary?table.attn:null);
-  $('k-attn').classList.toggle('bad',!!list.data.summary&&table.attn>0);
+  txt('k-attn', list.data.summary ? table.attn : null);
+  $('k-attn').classList.toggle('bad', !!list.data.summary && table.attn > 0);
   render();
 }
 
@@ -102,25 +113,28 @@ function showList(j,full,my){
  * @param {number} my
  * @param {() => void} [then]
  */
-function askList(usage,my,then){
-  var sent=PAGE_TIMERS.now();
+function askList(usage, my, then) {
+  const sent = PAGE_TIMERS.now();
   liveTimer.started();
   /** @param {boolean} failed */
-  function ended(failed){
-    var at=liveTimer.ended(usage?failed:undefined);
-    if(usage&&!failed)tookFull(at-sent);
-    if(then)then();
+  function ended(failed) {
+    const at = liveTimer.ended(usage ? failed : undefined);
+    if (usage && !failed) tookFull(at - sent);
+    if (then) then();
     liveTimer.plan();
   }
-  listRequest(usage).then(function(j){
-    ended(!listingOk(j));
-    if(listFresh(list.order,my,usage))showList(j||{},usage,my);
-  },function(e){
-    ended(true);
-    if(!listFresh(list.order,my,usage))return;
-    badge('error',false);
-    note(failText(e));
-  });
+  listRequest(usage).then(
+    (j) => {
+      ended(!listingOk(j));
+      if (listFresh(list.order, my, usage)) showList(j || {}, usage, my);
+    },
+    (e) => {
+      ended(true);
+      if (!listFresh(list.order, my, usage)) return;
+      badge('error', false);
+      note(failText(e));
+    },
+  );
 }
 
 // The user's refresh (and the first one): the listing alone and the full
@@ -134,24 +148,31 @@ function askList(usage,my,then){
 // refresh asks for the full list alone (splitRefresh). That time is kept in
 // local storage for each node, so a later visit to the page starts the same
 // way.
-export function refresh(){
-  var my=++list.sent,asked=false,timer=0;
-  if(!splitRefresh(list.took)){askList(true,my);return}
-  function full(){
-    if(asked)return;
-    asked=true;
-    clearTimeout(timer);
-    askList(true,my);
+export function refresh() {
+  const my = ++list.sent;
+  let asked = false;
+  let timer = 0;
+  if (!splitRefresh(list.took)) {
+    askList(true, my);
+    return;
   }
-  timer=setTimeout(full,LIST_HEAD_START);
-  askList(false,my,full);
+  function full() {
+    if (asked) return;
+    asked = true;
+    clearTimeout(timer);
+    askList(true, my);
+  }
+  timer = setTimeout(full, LIST_HEAD_START);
+  askList(false, my, full);
 }
-function liveList(){askList(true,++list.sent)}
+function liveList() {
+  askList(true, ++list.sent);
+}
 
 /** @param {boolean} on */
-export function setLive(on){
-  live.on=on;
-  showToggle('liveBtn','Live',on);
+export function setLive(on) {
+  live.on = on;
+  showToggle('liveBtn', 'Live', on);
 }
 
 /**
@@ -159,22 +180,25 @@ export function setLive(on){
  * @param {Container} c
  * @param {string} op
  */
-export function act(c,op){
-  var who=str(c.name)||str(c.id);
-  var label=op+' '+who;
-  if(op!=='start'&&!window.confirm(label+'?'))return;
-  controlRequest(op,str(c.id)).then(function(j){
-    j=j||{};
-    if(j.ok!==true){
-      var out=str(j.output);
-      // The refresh below is number list.sent+1.
-      list.refused={text:(str(j.error)||'failed')+(out?': '+out:''),at:list.sent+1};
-      note(list.refused.text);
-    }else{
-      note(label+' ok');
-    }
-    refresh();
-  },function(e){
-    note(failText(e));
-  });
+export function act(c, op) {
+  const who = str(c.name) || str(c.id);
+  const label = op + ' ' + who;
+  if (op !== 'start' && !window.confirm(label + '?')) return;
+  controlRequest(op, str(c.id)).then(
+    (j) => {
+      j = j || {};
+      if (j.ok !== true) {
+        const out = str(j.output);
+        // The refresh below is number list.sent+1.
+        list.refused = { text: (str(j.error) || 'failed') + (out ? ': ' + out : ''), at: list.sent + 1 };
+        note(list.refused.text);
+      } else {
+        note(label + ' ok');
+      }
+      refresh();
+    },
+    (e) => {
+      note(failText(e));
+    },
+  );
 }

@@ -123,7 +123,10 @@ export function logStart(book, reply) {
  */
 export function logFollow(book, reply, tail = LOG_TAIL) {
   const tailHeld = reply.length ? book.lines.slice(-reply.length) : [];
-  const overlap = logOverlap(tailHeld.map((l) => l.raw), reply);
+  const overlap = logOverlap(
+    tailHeld.map((l) => l.raw),
+    reply,
+  );
   const gap = overlap === 0 && reply.length >= tail && book.lines.length > 0;
   /** @type {(string | null)[]} */
   const raws = reply.slice(overlap);
@@ -182,7 +185,14 @@ export function logFileName(name, when) {
   const safe = name.replace(/[^A-Za-z0-9_.-]/g, '_').replace(/^\.+/, '_') || 'container';
   /** @param {number} v */
   const two = (v) => String(v).padStart(2, '0');
-  const stamp = String(when.getUTCFullYear()).padStart(4, '0') + two(when.getUTCMonth() + 1) + two(when.getUTCDate()) +
-    'T' + two(when.getUTCHours()) + two(when.getUTCMinutes()) + two(when.getUTCSeconds()) + 'Z';
+  const stamp =
+    String(when.getUTCFullYear()).padStart(4, '0') +
+    two(when.getUTCMonth() + 1) +
+    two(when.getUTCDate()) +
+    'T' +
+    two(when.getUTCHours()) +
+    two(when.getUTCMinutes()) +
+    two(when.getUTCSeconds()) +
+    'Z';
   return safe + '-' + stamp + '.log';
 }

@@ -63,7 +63,7 @@ export function logRanges(re, text) {
  */
 export function logStep(counts, at, dir) {
   const n = counts.length;
-  let line = at ? at.line : (dir > 0 ? -1 : n);
+  let line = at ? at.line : dir > 0 ? -1 : n;
   if (at) {
     const k = at.k + dir;
     if (line >= 0 && line < n && k >= 0 && k < counts[line]) return { line, k };
@@ -86,17 +86,23 @@ export function logStep(counts, at, dir) {
 export function logPieces(runs, ranges) {
   /** @type {LogPiece[]} */
   const out = [];
-  let ri = 0, off = 0, pos = 0;
+  let ri = 0;
+  let off = 0;
+  let pos = 0;
   /** @param {number} to */
   const take = (to) => {
     /** @type {AnsiRun[]} */
     const taken = [];
     while (pos < to && ri < runs.length) {
-      const run = runs[ri], runEnd = off + run.text.length;
+      const run = runs[ri];
+      const runEnd = off + run.text.length;
       const end = Math.min(to, runEnd);
       if (end > pos) taken.push({ text: run.text.slice(pos - off, end - off), style: run.style });
       pos = end;
-      if (pos >= runEnd) { off = runEnd; ri++; }
+      if (pos >= runEnd) {
+        off = runEnd;
+        ri++;
+      }
     }
     return taken;
   };

@@ -57,7 +57,9 @@ const logRowOf = new WeakMap();
  * @returns {Node}
  */
 function logRunNode(run) {
-  const cls = ansiClasses(run.style), fg = ansiRgb(run.style.fg), bg = ansiRgb(run.style.bg);
+  const cls = ansiClasses(run.style);
+  const fg = ansiRgb(run.style.fg);
+  const bg = ansiRgb(run.style.bg);
   if (!cls && !fg && !bg) return document.createTextNode(run.text);
   const span = el('span', cls, run.text);
   if (fg) span.style.color = fg;
@@ -70,7 +72,8 @@ function logRunNode(run) {
  * @param {LogRow} row
  */
 function logDrawRow(row) {
-  const ranges = row.hits, was = row.drawn;
+  const ranges = row.hits;
+  const was = row.drawn;
   if (was === ranges) return;
   row.drawn = ranges;
   if (was && was.length === ranges.length && was.every((v, j) => v === ranges[j])) return;
@@ -99,7 +102,9 @@ function logRangesOf(line) {
   return logView.re && line.raw !== null ? logRanges(logView.re, line.text) : LOG_NO_RANGES;
 }
 
-function logBody() { return $('logBody'); }
+function logBody() {
+  return $('logBody');
+}
 
 function logAtBottom() {
   const b = logBody();
@@ -113,7 +118,9 @@ function logAtBottom() {
 export function logToBottom() {
   const b = logBody();
   b.scrollTop = b.scrollHeight;
-  requestAnimationFrame(() => { b.scrollTop = b.scrollHeight; });
+  requestAnimationFrame(() => {
+    b.scrollTop = b.scrollHeight;
+  });
 }
 
 /** Marks the lines of a block as it comes into view; notes which are drawn. */
@@ -122,7 +129,10 @@ export function logWatchBlocks() {
     const chunk = /** @type {Element} */ (e.target);
     if (chunk.parentNode !== logBody()) return;
     if (/** @type {ContentVisibilityAutoStateChangeEvent} */ (e).skipped) logView.drawn.delete(chunk);
-    else { logView.drawn.add(chunk); logFreshen(chunk); }
+    else {
+      logView.drawn.add(chunk);
+      logFreshen(chunk);
+    }
   });
 }
 
@@ -132,10 +142,12 @@ function logShowOnly() {
 }
 
 function logShowCount() {
-  const out = $('logMatches'), box = $('logSearch');
+  const out = $('logMatches');
+  const box = $('logSearch');
   const q = logQuery(/** @type {HTMLInputElement} */ (box).value);
   box.setAttribute('aria-invalid', q.error ? 'true' : 'false');
-  out.textContent = q.error || (logView.re ? logThousands(logView.matches) + (logView.matches === 1 ? ' match' : ' matches') : '');
+  out.textContent =
+    q.error || (logView.re ? logThousands(logView.matches) + (logView.matches === 1 ? ' match' : ' matches') : '');
 }
 
 /**
@@ -237,7 +249,11 @@ export function logSearchNow() {
 export function logStepMatch(dir) {
   const old = logView.at && logMarkAt(logView.at);
   if (old) old.classList.remove('cur');
-  logView.at = logStep(logView.rows.map((r) => r.hits.length / 2), logView.at, dir);
+  logView.at = logStep(
+    logView.rows.map((r) => r.hits.length / 2),
+    logView.at,
+    dir,
+  );
   const mark = logView.at && logMarkAt(logView.at);
   if (!mark) return;
   mark.classList.add('cur');
@@ -266,9 +282,13 @@ export function logSetWrap(on) {
   logBody().classList.toggle('nowrap', !on);
 }
 
-export function logWrapStored() { return stored(LOG_WRAP_KEY) !== '0'; }
+export function logWrapStored() {
+  return stored(LOG_WRAP_KEY) !== '0';
+}
 /** @param {boolean} on */
-export function logStoreWrap(on) { store(LOG_WRAP_KEY, on ? '1' : '0'); }
+export function logStoreWrap(on) {
+  store(LOG_WRAP_KEY, on ? '1' : '0');
+}
 
 /**
  * Saves the lines the card holds as plain text, made here: no request.

@@ -14,38 +14,51 @@ import { logView, logShowText, logShowStart, logShowFollow, logToBottom } from '
 /** @import { LogsAnswer, Container } from './replies.js' */
 
 // Follow asks for the logs again FOLLOW_EVERY ms after each reply.
-const FOLLOW_EVERY=2000;
+const FOLLOW_EVERY = 2000;
 
-export const logs={
+export const logs = {
   // The full id and the name of the container whose logs were opened last.
-  cid:'',
-  name:'',
+  cid: '',
+  name: '',
   // A logs reply is shown only while its container is still the one opened
   // and no newer logs reply has been shown.
-  sent:0,
-  shown:0,
+  sent: 0,
+  shown: 0,
   // The label of the logs button that opened the card, to hand focus back.
-  opener:'',
-  follow:false,
+  opener: '',
+  follow: false,
   // Why the last followed reply brought nothing, while the lines stay.
-  trouble:''
+  trouble: '',
 };
 
-function logCardOpen(){return !$('logCard').classList.contains('hide')}
+function logCardOpen() {
+  return !$('logCard').classList.contains('hide');
+}
 
 // Plans the next logs request of a followed card: 2 s after the last reply,
 // one request at a time, only while the card is open and the page visible.
-export const followTimer=repeater(PAGE_TIMERS,{
-  every:FOLLOW_EVERY,
-  retry:FOLLOW_EVERY,
-  may:function(){return logs.follow&&!!logs.cid&&logCardOpen()&&visible()},
-  ask:function(){fetchLogs(logs.cid,'follow')}
+export const followTimer = repeater(PAGE_TIMERS, {
+  every: FOLLOW_EVERY,
+  retry: FOLLOW_EVERY,
+  may: function () {
+    return logs.follow && !!logs.cid && logCardOpen() && visible();
+  },
+  ask: function () {
+    fetchLogs(logs.cid, 'follow');
+  },
 });
 
 /** The title names the container and how many lines the card holds. */
-function showLogTitle(){
-  $('logTitle').textContent='Logs '+DASH+' '+logs.name+' ('+logTitleCount(logView.book)+
-    (logs.trouble?'; '+logs.trouble:'')+')';
+function showLogTitle() {
+  $('logTitle').textContent =
+    'Logs ' +
+    DASH +
+    ' ' +
+    logs.name +
+    ' (' +
+    logTitleCount(logView.book) +
+    (logs.trouble ? '; ' + logs.trouble : '') +
+    ')';
 }
 
 /**
@@ -55,21 +68,21 @@ function showLogTitle(){
  * @param {LogsAnswer | null} j
  * @param {boolean} followed
  */
-function showLogReply(j,followed){
-  j=j||{};
-  var held=logView.book.lines.length>0;
-  if(j.ok!==true){
-    var why='error: '+(str(j.error)||'unknown');
-    if(followed&&held)logs.trouble=why;
+function showLogReply(j, followed) {
+  j = j || {};
+  const held = logView.book.lines.length > 0;
+  if (j.ok !== true) {
+    const why = 'error: ' + (str(j.error) || 'unknown');
+    if (followed && held) logs.trouble = why;
     else logShowText(why);
-  }else{
-    logs.trouble='';
-    var lines=logLinesOf(str(j.text));
-    if(followed&&(held||lines.length)){
+  } else {
+    logs.trouble = '';
+    const lines = logLinesOf(str(j.text));
+    if (followed && (held || lines.length)) {
       // Lines that come to a card that showed none came since it opened.
-      if(!held)logShowText('');
+      if (!held) logShowText('');
       logShowFollow(lines);
-    }else if(lines.length)logShowStart(lines);
+    } else if (lines.length) logShowStart(lines);
     else logShowText('(empty)');
   }
   showLogTitle();
@@ -82,66 +95,78 @@ function showLogReply(j,followed){
  * @param {string} cid
  * @param {'open' | 'reload' | 'follow'} why
  */
-export function fetchLogs(cid,why){
-  var my=++logs.sent,keepOnFailure=why!=='open';
-  function current(){return cid===logs.cid&&my>logs.shown}
-  function ended(){
+export function fetchLogs(cid, why) {
+  const my = ++logs.sent;
+  const keepOnFailure = why !== 'open';
+  function current() {
+    return cid === logs.cid && my > logs.shown;
+  }
+  function ended() {
     followTimer.ended();
     followTimer.plan();
   }
   followTimer.started();
-  logsRequest(cid).then(function(j){
-    ended();
-    if(!current())return;
-    logs.shown=my;
-    showLogReply(j,why==='follow');
-    // Opened, the card grew from its loading line to its lines.
-    if(why==='open')$('logCard').scrollIntoView({block:'nearest'});
-  },function(e){
-    ended();
-    if(keepOnFailure||!current())return;
-    logs.shown=my;
-    logShowText(failText(e));
-  });
+  logsRequest(cid).then(
+    (j) => {
+      ended();
+      if (!current()) return;
+      logs.shown = my;
+      showLogReply(j, why === 'follow');
+      // Opened, the card grew from its loading line to its lines.
+      if (why === 'open') $('logCard').scrollIntoView({ block: 'nearest' });
+    },
+    (e) => {
+      ended();
+      if (keepOnFailure || !current()) return;
+      logs.shown = my;
+      logShowText(failText(e));
+    },
+  );
 }
 
 /** @param {boolean} on */
-export function setFollow(on){
-  logs.follow=on;
-  showToggle('logFollow','Follow',on);
+export function setFollow(on) {
+  logs.follow = on;
+  showToggle('logFollow', 'Follow', on);
   // Following starts from the newest lines, as a terminal's tail does.
-  if(on)logToBottom();
+  if (on) logToBottom();
   followTimer.plan();
 }
 
 /** @param {Container} c */
-export function openLogs(c){
+export function openLogs(c) {
   // Following belongs to one container: switching to another stops it.
-  if(str(c.id)!==logs.cid)setFollow(false);
-  logs.cid=str(c.id);
-  logs.name=str(c.name)||logs.cid;
-  logs.opener='logs '+rowName(c);
-  logs.trouble='';
-  var card=$('logCard'),title=$('logTitle');
+  if (str(c.id) !== logs.cid) setFollow(false);
+  logs.cid = str(c.id);
+  logs.name = str(c.name) || logs.cid;
+  logs.opener = 'logs ' + rowName(c);
+  logs.trouble = '';
+  const card = $('logCard');
+  const title = $('logTitle');
   card.classList.remove('hide');
-  logShowText('loading'+DOTS);
+  logShowText('loading' + DOTS);
   showLogTitle();
   // On a node with many containers the card opens below the table: it
   // comes into view, and its title takes focus so that a screen reader
   // says which logs these are.
-  card.scrollIntoView({block:'nearest'});
-  title.focus({preventScroll:true});
-  fetchLogs(logs.cid,'open');
+  card.scrollIntoView({ block: 'nearest' });
+  title.focus({ preventScroll: true });
+  fetchLogs(logs.cid, 'open');
 }
 
 // Closing the card hides the control that had focus: focus goes back to the
 // logs button of the container shown, while the table still lists it, so a
 // keyboard user carries on where they left.
-export function closeLogs(){
-  var card=$('logCard'),had=card.contains(document.activeElement);
+export function closeLogs() {
+  const card = $('logCard');
+  const had = card.contains(document.activeElement);
   card.classList.add('hide');
   setFollow(false);
-  if(!had)return;
-  var bs=$('rows').querySelectorAll('button');
-  for(var i=0;i<bs.length;i++)if(bs[i].getAttribute('aria-label')===logs.opener){bs[i].focus();return}
+  if (!had) return;
+  const bs = $('rows').querySelectorAll('button');
+  for (let i = 0; i < bs.length; i++)
+    if (bs[i].getAttribute('aria-label') === logs.opener) {
+      bs[i].focus();
+      return;
+    }
 }

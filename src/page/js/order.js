@@ -22,10 +22,10 @@
  * @param {boolean} full
  * @returns {boolean}
  */
-export function listFresh(order,my,full){
-  if(my<order.shown||(my===order.shown&&(order.full||!full)))return false;
-  order.shown=my;
-  order.full=full;
+export function listFresh(order, my, full) {
+  if (my < order.shown || (my === order.shown && (order.full || !full))) return false;
+  order.shown = my;
+  order.full = full;
   return true;
 }
 
@@ -34,14 +34,17 @@ export function listFresh(order,my,full){
 // commands one at a time), a refresh asks for the full list alone: the
 // extra listing would only queue before it. Only when nothing is known of
 // the engine yet, or it was slower, does a refresh ask both.
-export const LIST_SPLIT_MIN=750;
+export const LIST_SPLIT_MIN = 750;
 
 /**
  * The time of the last full list as stored; -1 when none or unreadable.
  * @param {string | null} v
  * @returns {number}
  */
-export function storedMs(v){var n=v===null?NaN:Number(v);return isFinite(n)&&n>=0?n:-1}
+export function storedMs(v) {
+  const n = v === null ? NaN : Number(v);
+  return isFinite(n) && n >= 0 ? n : -1;
+}
 
 /**
  * Whether a refresh asks for the listing alone as well as the full list,
@@ -49,4 +52,6 @@ export function storedMs(v){var n=v===null?NaN:Number(v);return isFinite(n)&&n>=
  * @param {number} took
  * @returns {boolean}
  */
-export function splitRefresh(took){return !(took>=0&&took<LIST_SPLIT_MIN)}
+export function splitRefresh(took) {
+  return !(took >= 0 && took < LIST_SPLIT_MIN);
+}

@@ -149,11 +149,15 @@
  * @param {unknown} v
  * @returns {string}
  */
-export function str(v){return v===undefined||v===null?'':String(v)}
+export function str(v) {
+  return v === undefined || v === null ? '' : String(v);
+}
 
 /**
  * Whether a list could be answered: its rows are the node's.
  * @param {ListAnswer | null | undefined} j
  * @returns {boolean}
  */
-export function listingOk(j){return !!(j&&j.runtime&&j.runtime.available&&j.daemon_available!==false)}
+export function listingOk(j) {
+  return !!(j && j.runtime && j.runtime.available && j.daemon_available !== false);
+}

@@ -6,43 +6,47 @@ import { stored } from './helpers.js';
 
 /** @import { ListAnswer, LogsAnswer, ControlAnswer } from './replies.js' */
 
-const P=new URLSearchParams(location.search);
+const P = new URLSearchParams(location.search);
 /** @param {string} name */
-function param(name){return P.get(name)||''}
+function param(name) {
+  return P.get(name) || '';
+}
 // The page's context, fixed at start.
-export const ctx=(function(){
-  var c={hub:param('plugin'),node:param('node'),sid:param('id'),pwd:param('pwd')};
-  if(!c.pwd&&c.node)c.pwd=stored('kelm_pwd_'+c.node)||'';
-  if(!c.pwd)c.pwd=stored('kelm_active_pwd')||'';
+export const ctx = (function () {
+  const c = { hub: param('plugin'), node: param('node'), sid: param('id'), pwd: param('pwd') };
+  if (!c.pwd && c.node) c.pwd = stored('kelm_pwd_' + c.node) || '';
+  if (!c.pwd) c.pwd = stored('kelm_active_pwd') || '';
   return c;
 })();
 
-const base=ctx.hub?'/plugins?plugin='+ctx.hub:'/hullmon';
+const base = ctx.hub ? '/plugins?plugin=' + ctx.hub : '/hullmon';
 /** @param {string} u */
-function withCtx(u){
-  if(ctx.node)u+='&node='+encodeURIComponent(ctx.node);
-  if(ctx.sid)u+='&id='+encodeURIComponent(ctx.sid);
-  if(ctx.pwd)u+='&pwd='+encodeURIComponent(ctx.pwd);
+function withCtx(u) {
+  if (ctx.node) u += '&node=' + encodeURIComponent(ctx.node);
+  if (ctx.sid) u += '&id=' + encodeURIComponent(ctx.sid);
+  if (ctx.pwd) u += '&pwd=' + encodeURIComponent(ctx.pwd);
   return u;
 }
 /**
  * @param {string} action
  * @param {string} [extra]
  */
-function url(action,extra){return withCtx(base+'?action='+encodeURIComponent(action)+(extra||''))}
+function url(action, extra) {
+  return withCtx(base + '?action=' + encodeURIComponent(action) + (extra || ''));
+}
 // A browser refuses a header value outside ISO-8859-1, and with it the whole
 // request: such a password travels in the pwd parameter alone.
 /** @param {string} s */
-function fitsHeader(s){
-  for(var i=0;i<s.length;i++)if(s.charCodeAt(i)>0xff)return false;
+function fitsHeader(s) {
+  for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 0xff) return false;
   return true;
 }
 /** @param {boolean} isPost */
-function headers(isPost){
+function headers(isPost) {
   /** @type {Record<string, string>} */
-  var h={};
-  if(ctx.pwd&&fitsHeader(ctx.pwd))h['X-Kelm-Password']=ctx.pwd;
-  if(isPost)h['Content-Type']='application/x-www-form-urlencoded';
+  const h = {};
+  if (ctx.pwd && fitsHeader(ctx.pwd)) h['X-Kelm-Password'] = ctx.pwd;
+  if (isPost) h['Content-Type'] = 'application/x-www-form-urlencoded';
   return h;
 }
 // Error replies carry JSON bodies too, so the body is parsed whatever the
@@ -52,16 +56,20 @@ function headers(isPost){
  * @param {string} u
  * @returns {Promise<any>}
  */
-function get(u){
-  return fetch(u,{headers:headers(false)}).then(function(r){return r.json()});
+function get(u) {
+  return fetch(u, { headers: headers(false) }).then((r) => {
+    return r.json();
+  });
 }
 /**
  * @param {string} u
  * @param {string} body
  * @returns {Promise<any>}
  */
-function post(u,body){
-  return fetch(u,{method:'POST',headers:headers(true),body:body}).then(function(r){return r.json()});
+function post(u, body) {
+  return fetch(u, { method: 'POST', headers: headers(true), body: body }).then((r) => {
+    return r.json();
+  });
 }
 
 /**
@@ -69,17 +77,23 @@ function post(u,body){
  * @param {boolean} usage
  * @returns {Promise<ListAnswer | null>}
  */
-export function listRequest(usage){return get(url('list',usage?'':'&usage=0'))}
+export function listRequest(usage) {
+  return get(url('list', usage ? '' : '&usage=0'));
+}
 /**
  * The logs of one container, by its full id.
  * @param {string} cid
  * @returns {Promise<LogsAnswer | null>}
  */
-export function logsRequest(cid){return get(url('logs','&cid='+encodeURIComponent(cid)))}
+export function logsRequest(cid) {
+  return get(url('logs', '&cid=' + encodeURIComponent(cid)));
+}
 /**
  * One operation on one container, by its full id.
  * @param {string} op
  * @param {string} cid
  * @returns {Promise<ControlAnswer | null>}
  */
-export function controlRequest(op,cid){return post(url('control'),'op='+encodeURIComponent(op)+'&cid='+encodeURIComponent(cid))}
+export function controlRequest(op, cid) {
+  return post(url('control'), 'op=' + encodeURIComponent(op) + '&cid=' + encodeURIComponent(cid));
+}

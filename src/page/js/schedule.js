@@ -40,27 +40,39 @@
  * @param {RepeatRule} rule
  * @returns {Repeater}
  */
-export function repeater(timers,rule){
-  var out=0,ended=0,failed=false,timer=0;
-  function ready(){return rule.may()&&out===0}
+export function repeater(timers, rule) {
+  let out = 0;
+  let ended = 0;
+  let failed = false;
+  let timer = 0;
+  function ready() {
+    return rule.may() && out === 0;
+  }
   return {
-    started:function(){out++},
-    ended:function(f){
+    started: function () {
+      out++;
+    },
+    ended: function (f) {
       out--;
-      ended=timers.now();
-      if(f!==undefined)failed=f;
+      ended = timers.now();
+      if (f !== undefined) failed = f;
       return ended;
     },
-    plan:function(){
+    plan: function () {
       timers.clearTimeout(timer);
-      timer=0;
-      if(!ready())return;
-      var wait=(failed?rule.retry:rule.every)-(timers.now()-ended);
-      timer=timers.setTimeout(function(){
-        timer=0;
-        if(ready())rule.ask();
-      },Math.max(0,wait));
+      timer = 0;
+      if (!ready()) return;
+      const wait = (failed ? rule.retry : rule.every) - (timers.now() - ended);
+      timer = timers.setTimeout(
+        () => {
+          timer = 0;
+          if (ready()) rule.ask();
+        },
+        Math.max(0, wait),
+      );
     },
-    out:function(){return out}
+    out: function () {
+      return out;
+    },
   };
 }

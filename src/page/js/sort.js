@@ -135,11 +135,16 @@ export function sortFacts(c, history) {
  */
 export function sortKey(column, facts) {
   switch (column) {
-  case 'name': return { primary: sortTextKey(facts.name), secondary: '' };
-  case 'image': return { primary: sortTextKey(facts.image), secondary: '' };
-  case 'state': return { primary: statusSortGroup(facts.state, facts.status), secondary: sortTextKey(facts.name) };
-  case 'cpu': return { primary: facts.cpu, secondary: '' };
-  default: return { primary: facts.mem, secondary: '' };
+    case 'name':
+      return { primary: sortTextKey(facts.name), secondary: '' };
+    case 'image':
+      return { primary: sortTextKey(facts.image), secondary: '' };
+    case 'state':
+      return { primary: statusSortGroup(facts.state, facts.status), secondary: sortTextKey(facts.name) };
+    case 'cpu':
+      return { primary: facts.cpu, secondary: '' };
+    default:
+      return { primary: facts.mem, secondary: '' };
   }
 }
 
@@ -154,7 +159,9 @@ const SORT_DIGITS = 12;
  * @param {string} text
  */
 export function sortTextKey(text) {
-  return text.toLowerCase().replace(/[0-9]+/g, (d) => (d.length < SORT_DIGITS ? '0'.repeat(SORT_DIGITS - d.length) + d : d));
+  return text
+    .toLowerCase()
+    .replace(/[0-9]+/g, (d) => (d.length < SORT_DIGITS ? '0'.repeat(SORT_DIGITS - d.length) + d : d));
 }
 /**
  * @param {string|number} a

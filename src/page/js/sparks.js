@@ -3,7 +3,9 @@
 // a small line of the container's history beside it.
 import { DASH } from './helpers.js';
 
-const SVG='http://www.w3.org/2000/svg',SPARK_W=60,SPARK_H=16;
+const SVG = 'http://www.w3.org/2000/svg';
+const SPARK_W = 60;
+const SPARK_H = 16;
 // A small line of the samples, lowest at the bottom, highest at the top; its
 // title names both.
 /**
@@ -11,26 +13,29 @@ const SVG='http://www.w3.org/2000/svg',SPARK_W=60,SPARK_H=16;
  * @param {string} what
  * @param {(v: number) => string} show
  */
-function spark(values,what,show){
-  var lo=Math.min.apply(null,values),hi=Math.max.apply(null,values);
-  var span=hi-lo,step=SPARK_W/(values.length-1),pts=/** @type {string[]} */ ([]);
-  values.forEach(function(v,i){
-    var y=span>0?SPARK_H-1-(v-lo)/span*(SPARK_H-2):SPARK_H/2;
-    pts.push((i*step).toFixed(1)+','+y.toFixed(1));
+function spark(values, what, show) {
+  const lo = Math.min.apply(null, values);
+  const hi = Math.max.apply(null, values);
+  const span = hi - lo;
+  const step = SPARK_W / (values.length - 1);
+  const pts = /** @type {string[]} */ ([]);
+  values.forEach((v, i) => {
+    const y = span > 0 ? SPARK_H - 1 - ((v - lo) / span) * (SPARK_H - 2) : SPARK_H / 2;
+    pts.push((i * step).toFixed(1) + ',' + y.toFixed(1));
   });
-  var svg=document.createElementNS(SVG,'svg');
-  svg.setAttribute('class','spark');
-  svg.setAttribute('width',String(SPARK_W));
-  svg.setAttribute('height',String(SPARK_H));
-  svg.setAttribute('viewBox','0 0 '+SPARK_W+' '+SPARK_H);
-  svg.setAttribute('role','img');
-  var label=what+' lowest '+show(lo)+', highest '+show(hi);
-  svg.setAttribute('aria-label',label);
-  var title=document.createElementNS(SVG,'title');
-  title.textContent=label;
+  const svg = document.createElementNS(SVG, 'svg');
+  svg.setAttribute('class', 'spark');
+  svg.setAttribute('width', String(SPARK_W));
+  svg.setAttribute('height', String(SPARK_H));
+  svg.setAttribute('viewBox', '0 0 ' + SPARK_W + ' ' + SPARK_H);
+  svg.setAttribute('role', 'img');
+  const label = what + ' lowest ' + show(lo) + ', highest ' + show(hi);
+  svg.setAttribute('aria-label', label);
+  const title = document.createElementNS(SVG, 'title');
+  title.textContent = label;
   svg.appendChild(title);
-  var line=document.createElementNS(SVG,'polyline');
-  line.setAttribute('points',pts.join(' '));
+  const line = document.createElementNS(SVG, 'polyline');
+  line.setAttribute('points', pts.join(' '));
   svg.appendChild(line);
   return svg;
 }
@@ -42,11 +47,10 @@ function spark(values,what,show){
  * @param {string} what
  * @param {(v: number) => string} show
  */
-export function usageCell(td,text,samples,what,show){
-  td.textContent=text||DASH;
-  if(samples&&samples.length>=2){
+export function usageCell(td, text, samples, what, show) {
+  td.textContent = text || DASH;
+  if (samples && samples.length >= 2) {
     td.appendChild(document.createTextNode(' '));
-    td.appendChild(spark(samples,what,show));
+    td.appendChild(spark(samples, what, show));
   }
 }
-

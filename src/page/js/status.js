@@ -63,7 +63,10 @@ export function statusNeedsAttention(state, status) {
 // (failing check, restarting, exited with a counted code), then the usual
 // states, then any other word.
 const STATUS_GROUP_OF_STATE = new Map([
-  ['running', 3], ['paused', 4], ['created', 5], ['exited', 6],
+  ['running', 3],
+  ['paused', 4],
+  ['created', 5],
+  ['exited', 6],
 ]);
 const STATUS_GROUP_OTHER = 7;
 

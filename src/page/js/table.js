@@ -42,46 +42,52 @@ import { cellName, cellState } from './cells.js';
 // DRAW_STEP rows that pass the filter and more as the user scrolls to its
 // end, and a row is built only when first drawn, so a list reply and every
 // keystroke in the search box cost the rows in view, not the node's.
-const DRAW_STEP=200;
-export const table={
+const DRAW_STEP = 200;
+export const table = {
   /** @type {Map<string, Row>} */
-  rows:new Map(),
-  drawLimit:DRAW_STEP,
+  rows: new Map(),
+  drawLimit: DRAW_STEP,
   /** @type {string | null} */
-  drawnFilter:null,
+  drawnFilter: null,
   /** @type {IntersectionObserver | null} sees the end of the table */
-  seen:null,
+  seen: null,
   /** @type {Map<string, Samples>} the usage history, by container id */
-  hist:new Map(),
+  hist: new Map(),
   /** @type {SortChoice | null} the sort chosen; null: the runtime's order */
-  sort:null,
+  sort: null,
   /** @type {Row[] | null} the rows in that order; null: to be sorted again */
-  order:null,
+  order: null,
   // How many containers need attention.
-  attn:0
+  attn: 0,
 };
 
 // What a row's buttons do: an operation, and opening the logs. The control
 // and the log card come after the table; start-up sets these.
-export const rowActions={
+export const rowActions = {
   /** @type {(c: Container, op: string) => void} */
-  op:function(){},
+  op: function () {},
   /** @type {(c: Container) => void} */
-  logs:function(){}
+  logs: function () {},
 };
 
 /** @param {Container} c */
-function lowState(c){return str(c.state).toLowerCase()}
+function lowState(c) {
+  return str(c.state).toLowerCase();
+}
 
 // A row's buttons show only their operation; read out of the table, each
 // also names its container (its 12-character id when it has no name).
 /** @param {Container} c */
-export function rowName(c){return str(c.name)||str(c.id).slice(0,12)}
+export function rowName(c) {
+  return str(c.name) || str(c.id).slice(0, 12);
+}
 /**
  * @param {HTMLElement} b
  * @param {Container} c
  */
-function rowLabel(b,c){b.setAttribute('aria-label',b.textContent+' '+rowName(c))}
+function rowLabel(b, c) {
+  b.setAttribute('aria-label', b.textContent + ' ' + rowName(c));
+}
 
 /**
  * @param {Row} r
@@ -89,11 +95,13 @@ function rowLabel(b,c){b.setAttribute('aria-label',b.textContent+' '+rowName(c))
  * @param {string} cls
  * @param {(c: Container) => void} onClick
  */
-function rowButton(r,text,cls,onClick){
-  var b=/** @type {HTMLButtonElement} */ (el('button',cls,text));
-  b.type='button';
-  rowLabel(b,r.c);
-  b.addEventListener('click',function(){onClick(r.c)});
+function rowButton(r, text, cls, onClick) {
+  const b = /** @type {HTMLButtonElement} */ (el('button', cls, text));
+  b.type = 'button';
+  rowLabel(b, r.c);
+  b.addEventListener('click', () => {
+    onClick(r.c);
+  });
   return b;
 }
 /**
@@ -101,39 +109,50 @@ function rowButton(r,text,cls,onClick){
  * @param {string} op
  * @param {string} cls
  */
-function opButton(r,op,cls){return rowButton(r,op,cls,function(c){rowActions.op(c,op)})}
+function opButton(r, op, cls) {
+  return rowButton(r, op, cls, (c) => {
+    rowActions.op(c, op);
+  });
+}
 /** @param {Row} r */
-function logsButton(r){return rowButton(r,'logs','sm ghost',function(c){rowActions.logs(c)})}
+function logsButton(r) {
+  return rowButton(r, 'logs', 'sm ghost', (c) => {
+    rowActions.logs(c);
+  });
+}
 /** @type {Readonly<Record<string, string>>} */
-const ROW_OP_CLASS={stop:'sm danger',restart:'sm ghost',start:'sm'};
+const ROW_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
 
 /**
  * @param {Row} r
  * @param {HTMLElement} tr
  */
-function fillRow(r,tr){
-  var c=r.c,st=lowState(c);
-  while(tr.firstChild)tr.removeChild(tr.firstChild);
-  tr.appendChild(el('td','mono fig',str(c.id).slice(0,12)));
-  var nc=el('td');
-  cellName(nc,c);
+function fillRow(r, tr) {
+  const c = r.c;
+  const st = lowState(c);
+  while (tr.firstChild) tr.removeChild(tr.firstChild);
+  tr.appendChild(el('td', 'mono fig', str(c.id).slice(0, 12)));
+  const nc = el('td');
+  cellName(nc, c);
   tr.appendChild(nc);
-  tr.appendChild(el('td','mono',str(c.image)));
-  r.stateTd=el('td');
+  tr.appendChild(el('td', 'mono', str(c.image)));
+  r.stateTd = el('td');
   tr.appendChild(r.stateTd);
-  r.cpuTd=el('td','mono fig');
-  r.memTd=el('td','mono fig');
+  r.cpuTd = el('td', 'mono fig');
+  r.memTd = el('td', 'mono fig');
   tr.appendChild(r.cpuTd);
   tr.appendChild(r.memTd);
-  var acts=el('div','acts');
-  statusOps(st).forEach(function(op){acts.appendChild(opButton(r,op,ROW_OP_CLASS[op]))});
+  const acts = el('div', 'acts');
+  statusOps(st).forEach((op) => {
+    acts.appendChild(opButton(r, op, ROW_OP_CLASS[op]));
+  });
   acts.appendChild(logsButton(r));
-  var ac=el('td');
+  const ac = el('td');
   ac.appendChild(acts);
   tr.appendChild(ac);
-  r.drawnSig=r.sig;
-  r.drawnStatus=null;
-  r.drawnUsage=null;
+  r.drawnSig = r.sig;
+  r.drawnStatus = null;
+  r.drawnUsage = null;
 }
 
 // Brings a row's cells up to its container and usage history; builds the
@@ -142,20 +161,23 @@ function fillRow(r,tr){
  * @param {Row} r
  * @returns {HTMLElement}
  */
-function drawRow(r){
-  if(!r.tr){r.tr=el('tr');r.drawnSig=null}
-  if(r.drawnSig!==r.sig)fillRow(r,r.tr);
+function drawRow(r) {
+  if (!r.tr) {
+    r.tr = el('tr');
+    r.drawnSig = null;
+  }
+  if (r.drawnSig !== r.sig) fillRow(r, r.tr);
   // The status text changes with every list ("Up 5 seconds"): it redraws
   // the state cell alone, so the row's buttons keep their focus.
-  if(r.drawnStatus!==r.status&&r.stateTd){
-    r.drawnStatus=r.status;
-    cellState(r.stateTd,r.c);
+  if (r.drawnStatus !== r.status && r.stateTd) {
+    r.drawnStatus = r.status;
+    cellState(r.stateTd, r.c);
   }
-  if(r.drawnUsage!==r.usage&&r.cpuTd&&r.memTd){
-    var h=samplesOf(table.hist,str(r.c.id));
-    r.drawnUsage=r.usage;
-    usageCell(r.cpuTd,str(r.c.cpu),h.cpu,'CPU',percent);
-    usageCell(r.memTd,str(r.c.mem),h.mem,'memory',bytes);
+  if (r.drawnUsage !== r.usage && r.cpuTd && r.memTd) {
+    const h = samplesOf(table.hist, str(r.c.id));
+    r.drawnUsage = r.usage;
+    usageCell(r.cpuTd, str(r.c.cpu), h.cpu, 'CPU', percent);
+    usageCell(r.memTd, str(r.c.mem), h.mem, 'memory', bytes);
   }
   return r.tr;
 }
@@ -163,101 +185,137 @@ function drawRow(r){
 // Takes a list in: new containers get an entry, gone ones lose theirs, and
 // each entry notes what its row must show.
 /** @param {Container[]} rows */
-export function sync(rows){
+export function sync(rows) {
   /** @type {Map<string, Row>} */
-  var next=new Map();
+  const next = new Map();
   /** @type {Map<string, number>} */
-  var count=new Map();
-  var attn=0;
-  rows.forEach(function(c){
-    if(!c)return;
-    var id=str(c.id);
+  const count = new Map();
+  let attn = 0;
+  rows.forEach((c) => {
+    if (!c) return;
+    const id = str(c.id);
     // Ids are unique on a node; should one repeat, each row still gets its own.
-    var n=count.get(id)||0;
-    count.set(id,n+1);
-    var key=n?id+'#'+n:id;
-    var h=samplesOf(table.hist,id);
+    const n = count.get(id) || 0;
+    count.set(id, n + 1);
+    const key = n ? id + '#' + n : id;
+    const h = samplesOf(table.hist, id);
     /** @type {Row} */
-    var r=table.rows.get(key)||{c:c,sig:'',hay:'',st:'',status:'',attn:false,usage:'',tr:null,
-      drawnSig:null,drawnStatus:null,drawnUsage:null,stateTd:null,cpuTd:null,memTd:null};
-    r.c=c;
-    r.sig=[id,str(c.name),str(c.image),str(c.state),str(c.ports)].join('\n');
-    r.status=str(c.status);
-    r.attn=statusNeedsAttention(str(c.state),r.status);
-    if(r.attn)attn++;
-    r.hay=[str(c.name),str(c.image),id,str(c.ports)].join(' ').toLowerCase();
-    r.st=lowState(c);
-    r.usage=[str(c.cpu),str(c.mem),h.cpu.length,h.cpu[h.cpu.length-1],h.mem.length,h.mem[h.mem.length-1]].join('\n');
-    next.set(key,r);
+    const r = table.rows.get(key) || {
+      c: c,
+      sig: '',
+      hay: '',
+      st: '',
+      status: '',
+      attn: false,
+      usage: '',
+      tr: null,
+      drawnSig: null,
+      drawnStatus: null,
+      drawnUsage: null,
+      stateTd: null,
+      cpuTd: null,
+      memTd: null,
+    };
+    r.c = c;
+    r.sig = [id, str(c.name), str(c.image), str(c.state), str(c.ports)].join('\n');
+    r.status = str(c.status);
+    r.attn = statusNeedsAttention(str(c.state), r.status);
+    if (r.attn) attn++;
+    r.hay = [str(c.name), str(c.image), id, str(c.ports)].join(' ').toLowerCase();
+    r.st = lowState(c);
+    r.usage = [
+      str(c.cpu),
+      str(c.mem),
+      h.cpu.length,
+      h.cpu[h.cpu.length - 1],
+      h.mem.length,
+      h.mem[h.mem.length - 1],
+    ].join('\n');
+    next.set(key, r);
   });
-  table.rows=next;
-  table.attn=attn;
-  table.order=null;
+  table.rows = next;
+  table.attn = attn;
+  table.order = null;
 }
 
 // The rows in the order chosen, sorted again only after a new list or a
 // new choice. CPU and memory sort on their recent mean (sortFacts).
-function orderedRows(){
-  if(!table.order){
-    table.order=sortOrder(Array.from(table.rows.values()),table.sort,function(r,column){
-      return sortKey(column,sortFacts(r.c,samplesOf(table.hist,str(r.c.id))));
+function orderedRows() {
+  if (!table.order) {
+    table.order = sortOrder(Array.from(table.rows.values()), table.sort, (r, column) => {
+      return sortKey(column, sortFacts(r.c, samplesOf(table.hist, str(r.c.id))));
     });
   }
   return table.order;
 }
 
-export function render(){
-  var tb=$('rows');
-  var want=/** @type {HTMLSelectElement} */ ($('state')).value;
-  var q=/** @type {HTMLInputElement} */ ($('q')).value.trim().toLowerCase();
+export function render() {
+  const tb = $('rows');
+  const want = /** @type {HTMLSelectElement} */ ($('state')).value;
+  const q = /** @type {HTMLInputElement} */ ($('q')).value.trim().toLowerCase();
   // A new filter starts again from its first rows; a new list keeps as many
   // drawn as before, so the scroll position stays.
-  var filter=want+'\n'+q;
-  if(filter!==table.drawnFilter){table.drawnFilter=filter;table.drawLimit=DRAW_STEP}
+  const filter = want + '\n' + q;
+  if (filter !== table.drawnFilter) {
+    table.drawnFilter = filter;
+    table.drawLimit = DRAW_STEP;
+  }
   /** @type {HTMLElement[]} */
-  var shown=[];
-  var matched=0;
-  var active=document.activeElement;
-  orderedRows().forEach(function(r){
-    if(want==='attention'?!r.attn:want&&r.st!==want)return;
-    if(q&&r.hay.indexOf(q)<0)return;
+  const shown = [];
+  let matched = 0;
+  const active = document.activeElement;
+  orderedRows().forEach((r) => {
+    if (want === 'attention' ? !r.attn : want && r.st !== want) return;
+    if (q && r.hay.indexOf(q) < 0) return;
     matched++;
-    if(shown.length<table.drawLimit)shown.push(drawRow(r));
+    if (shown.length < table.drawLimit) shown.push(drawRow(r));
   });
   // Rows that stay are left in place (a focused button keeps its focus);
   // the others leave and the new ones go where they belong.
   /** @type {Set<Node>} */
-  var keep=new Set(shown);
-  for(var n=tb.firstChild;n;){
-    var after=n.nextSibling;
-    if(!keep.has(n))tb.removeChild(n);
-    n=after;
+  const keep = new Set(shown);
+  for (let n = tb.firstChild; n;) {
+    const after = n.nextSibling;
+    if (!keep.has(n)) tb.removeChild(n);
+    n = after;
   }
-  var at=tb.firstChild;
-  shown.forEach(function(tr){
-    if(tr===at)at=at.nextSibling;
-    else tb.insertBefore(tr,at);
+  let at = tb.firstChild;
+  shown.forEach((tr) => {
+    if (tr === at) at = at.nextSibling;
+    else tb.insertBefore(tr, at);
   });
   // A row moved to its new place loses the focus of its button: it goes back.
-  if(active instanceof HTMLElement&&active!==document.activeElement&&tb.contains(active))active.focus({preventScroll:true});
-  $('empty').classList.toggle('hide',matched>0);
-  var more=$('more');
-  more.classList.toggle('hide',matched<=shown.length);
-  more.textContent=matched>shown.length?'Showing '+shown.length+' of '+matched+' containers; scroll for more.':'';
+  if (active instanceof HTMLElement && active !== document.activeElement && tb.contains(active))
+    active.focus({ preventScroll: true });
+  $('empty').classList.toggle('hide', matched > 0);
+  const more = $('more');
+  more.classList.toggle('hide', matched <= shown.length);
+  more.textContent =
+    matched > shown.length ? 'Showing ' + shown.length + ' of ' + matched + ' containers; scroll for more.' : '';
   // Observing again reports at once whether the end of the table is still
   // in view, so a tall window fills up step by step.
-  if(table.seen){
+  if (table.seen) {
     table.seen.unobserve(more);
-    if(matched>shown.length)table.seen.observe(more);
+    if (matched > shown.length) table.seen.observe(more);
   }
 }
 
 // Draws DRAW_STEP rows more whenever the end of the table comes near the
 // view (where the browser can tell).
-export function watchTableEnd(){
-  table.seen=window.IntersectionObserver?new IntersectionObserver(function(es){
-    if(!es.some(function(e){return e.isIntersecting}))return;
-    table.drawLimit+=DRAW_STEP;
-    render();
-  },{rootMargin:'0px 0px 400px 0px'}):null;
+export function watchTableEnd() {
+  table.seen = window.IntersectionObserver
+    ? new IntersectionObserver(
+        (es) => {
+          if (
+            !es.some((e) => {
+              return e.isIntersecting;
+            })
+          )
+            return;
+          table.drawLimit += DRAW_STEP;
+          render();
+        },
+        { rootMargin: '0px 0px 400px 0px' },
+      )
+    : null;
 }

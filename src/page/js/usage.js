@@ -22,40 +22,56 @@ import { str } from './replies.js';
 
 // The last HIST_MAX samples of CPU (percent) and memory (bytes in use) of
 // each container id, from full lists, in memory only.
-export const HIST_MAX=60;
+export const HIST_MAX = 60;
 /** @type {Samples} */
-const NO_HISTORY={cpu:[],mem:[]};
+const NO_HISTORY = { cpu: [], mem: [] };
 /** @type {Record<string, number>} */
-const UNIT={b:1,kb:1e3,kib:1024,mb:1e6,mib:1048576,gb:1e9,gib:1073741824,tb:1e12,tib:1099511627776};
+const UNIT = {
+  b: 1,
+  kb: 1e3,
+  kib: 1024,
+  mb: 1e6,
+  mib: 1048576,
+  gb: 1e9,
+  gib: 1073741824,
+  tb: 1e12,
+  tib: 1099511627776,
+};
 
 /**
  * The percent of a usage text such as "0.15%".
  * @param {string} t
  * @returns {number | null}
  */
-export function cpuValue(t){
-  var m=/^\s*([0-9]+(?:\.[0-9]+)?)\s*%/.exec(t);
-  return m?parseFloat(m[1]):null;
+export function cpuValue(t) {
+  const m = /^\s*([0-9]+(?:\.[0-9]+)?)\s*%/.exec(t);
+  return m ? parseFloat(m[1]) : null;
 }
 /**
  * The used part of a usage text such as "800KiB / 23.54GiB", in bytes.
  * @param {string} t
  * @returns {number | null}
  */
-export function memValue(t){
-  var m=/^\s*([0-9]+(?:\.[0-9]+)?)\s*([kKMGT]?i?B)\b/.exec(t);
-  if(!m)return null;
-  var f=UNIT[m[2].toLowerCase()];
-  return f===undefined?null:parseFloat(m[1])*f;
+export function memValue(t) {
+  const m = /^\s*([0-9]+(?:\.[0-9]+)?)\s*([kKMGT]?i?B)\b/.exec(t);
+  if (!m) return null;
+  const f = UNIT[m[2].toLowerCase()];
+  return f === undefined ? null : parseFloat(m[1]) * f;
 }
 
 /** @param {number} v */
-export function percent(v){return (Math.round(v*100)/100)+'%'}
+export function percent(v) {
+  return Math.round(v * 100) / 100 + '%';
+}
 /** @param {number} v */
-export function bytes(v){
-  var u=['B','KiB','MiB','GiB','TiB'],i=0;
-  while(v>=1024&&i<u.length-1){v/=1024;i++}
-  return (Math.round(v*10)/10)+' '+u[i];
+export function bytes(v) {
+  const u = ['B', 'KiB', 'MiB', 'GiB', 'TiB'];
+  let i = 0;
+  while (v >= 1024 && i < u.length - 1) {
+    v /= 1024;
+    i++;
+  }
+  return Math.round(v * 10) / 10 + ' ' + u[i];
 }
 
 // The figures of the last full list shown, by id and state: a list without
@@ -69,18 +85,21 @@ export function bytes(v){
  * @param {boolean} full
  * @returns {Map<string, KeptUsage>} what to keep from now on
  */
-export function carryUsage(kept,rows,full){
-  if(full){
+export function carryUsage(kept, rows, full) {
+  if (full) {
     /** @type {Map<string, KeptUsage>} */
-    var next=new Map();
-    rows.forEach(function(c){
-      if(c&&(str(c.cpu)||str(c.mem)))next.set(str(c.id),{state:str(c.state),cpu:c.cpu,mem:c.mem});
+    const next = new Map();
+    rows.forEach((c) => {
+      if (c && (str(c.cpu) || str(c.mem))) next.set(str(c.id), { state: str(c.state), cpu: c.cpu, mem: c.mem });
     });
     return next;
   }
-  rows.forEach(function(c){
-    var u=c&&!str(c.cpu)&&!str(c.mem)&&kept.get(str(c.id));
-    if(u&&u.state===str(c.state)){c.cpu=u.cpu;c.mem=u.mem}
+  rows.forEach((c) => {
+    const u = c && !str(c.cpu) && !str(c.mem) && kept.get(str(c.id));
+    if (u && u.state === str(c.state)) {
+      c.cpu = u.cpu;
+      c.mem = u.mem;
+    }
   });
   return kept;
 }
@@ -91,15 +110,17 @@ export function carryUsage(kept,rows,full){
  * @param {string} id
  * @returns {Samples}
  */
-export function samplesOf(hist,id){return hist.get(id)||NO_HISTORY}
+export function samplesOf(hist, id) {
+  return hist.get(id) || NO_HISTORY;
+}
 
 /**
  * @param {number[]} a
  * @param {number} v
  */
-function pushSample(a,v){
+function pushSample(a, v) {
   a.push(v);
-  if(a.length>HIST_MAX)a.splice(0,a.length-HIST_MAX);
+  if (a.length > HIST_MAX) a.splice(0, a.length - HIST_MAX);
 }
 
 /**
@@ -109,19 +130,25 @@ function pushSample(a,v){
  * @param {Container[]} rows
  * @param {boolean} full
  */
-export function remember(hist,rows,full){
-  var seen=new Set();
-  rows.forEach(function(c){
-    if(!c)return;
-    var id=str(c.id);
+export function remember(hist, rows, full) {
+  const seen = new Set();
+  rows.forEach((c) => {
+    if (!c) return;
+    const id = str(c.id);
     seen.add(id);
-    if(!full)return;
-    var cpu=cpuValue(str(c.cpu)),mem=memValue(str(c.mem));
-    if(cpu===null&&mem===null)return;
-    var h=hist.get(id);
-    if(!h){h={cpu:[],mem:[]};hist.set(id,h)}
-    if(cpu!==null)pushSample(h.cpu,cpu);
-    if(mem!==null)pushSample(h.mem,mem);
+    if (!full) return;
+    const cpu = cpuValue(str(c.cpu));
+    const mem = memValue(str(c.mem));
+    if (cpu === null && mem === null) return;
+    let h = hist.get(id);
+    if (!h) {
+      h = { cpu: [], mem: [] };
+      hist.set(id, h);
+    }
+    if (cpu !== null) pushSample(h.cpu, cpu);
+    if (mem !== null) pushSample(h.mem, mem);
   });
-  hist.forEach(function(h,id){if(!seen.has(id))hist.delete(id)});
+  hist.forEach((h, id) => {
+    if (!seen.has(id)) hist.delete(id);
+  });
 }
