@@ -58,7 +58,7 @@ function expand(raw, vars) {
     else if (/^(NOW|UTC)-\d+$/.test(token)) {
       const t = NOW - Number(token.slice(4));
       out += token.startsWith('NOW') ? String(t) : new Date(t * 1000).toISOString().replace('.000Z', 'Z');
-    } else if (token === "NOW") out += String(NOW);
+    } else if (token === 'NOW') out += String(NOW);
     else {
       out += raw[pos++];
       continue;
