@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/control.h"
+#include "api/events.h"
 #include "api/info.h"
 #include "api/inspect.h"
 #include "api/list.h"
@@ -20,6 +21,7 @@ const int kActionCount = sizeof kActions / sizeof kActions[0];
 
 const action_entry kPageActions[] = {
     {"inspect", action_inspect},
+    {"events", action_events},
 };
 
 void reply_supported_actions(FILE *out) {

@@ -12,6 +12,7 @@ constexpr unsigned kActionSize = 64;
 constexpr unsigned kCidSize = 192;
 constexpr unsigned kOpSize = 32;
 constexpr unsigned kUsageSize = 8;
+constexpr unsigned kTimeParamSize = 32;
 // Capacity of the command lines the actions build, terminator included.
 constexpr unsigned kCommandSize = 1024;
 
@@ -25,7 +26,10 @@ struct action_call {
     const char *action;
     const char *cid;
     const char *op;
-    const char *usage;  // the list's usage switch: "0" asks for the rows alone
+    const char *usage;       // the list's usage switch: "0" asks for the rows alone
+    const char *since;       // logs: Unix seconds; events: seconds back from now
+    const char *until;       // logs: Unix seconds
+    const char *timestamps;  // logs: "1" asks for the engine's timestamps
     const runtime_selection &rt;
     command_runner &runner;
 };
@@ -43,7 +47,7 @@ struct action_entry {
 extern const action_entry kActions[];
 extern const int kActionCount;
 
-// The page's own actions (inspect): routed as the others, but left out of
+// The page's own actions (inspect, events): routed as the others, but left out of
 // the "supported" lists, which tell the host what it may call.
 extern const action_entry kPageActions[];
 
