@@ -1,10 +1,6 @@
 // The reply typedefs of src/page/js/replies.js against what the program
 // sends: the JSON body of every black-box case (tests/cases) whose reply
-<<<<<<< HEAD
-// the page reads (list, logs, control, inspect, and the refusals) is written into a
-=======
-// the page reads (list, logs, control, events, and the refusals) is written into a
->>>>>>> main
+// the page reads (list, logs, control, inspect, events, and the refusals) is written into a
 // checked JavaScript file, each assigned to a variable of its typedef, and
 // tsc must accept it. Object literals meet TypeScript's excess-property
 // check, so a field the typedef lacks fails as surely as a missing or
@@ -79,11 +75,8 @@ function typedefOf(reply) {
   if (reply.ok === false && 'error' in reply) return 'ErrorReply';
   if (reply.action === 'logs') return 'LogsReply';
   if (reply.action === 'control') return 'ControlReply';
-<<<<<<< HEAD
   if (reply.action === 'inspect') return 'InspectReply';
-=======
   if (reply.action === 'events') return 'EventsReply';
->>>>>>> main
   return null;
 }
 
@@ -128,11 +121,7 @@ after(() => rmSync(work, { recursive: true, force: true }));
 function typeErrors(name, replies) {
   const lines = [
     '// @ts-check',
-<<<<<<< HEAD
-    `/** @import { ListReply, LogsReply, ControlReply, InspectReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
-=======
-    `/** @import { ListReply, LogsReply, ControlReply, EventsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
->>>>>>> main
+    `/** @import { ListReply, LogsReply, ControlReply, InspectReply, EventsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
   ];
   const names = new Map();
   replies.forEach(([caseName, type, reply], i) => {

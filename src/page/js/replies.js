@@ -83,7 +83,6 @@
  */
 
 /**
-<<<<<<< HEAD
  * One run of a container's health check; times RFC 3339 in UTC.
  * @typedef {Object} HealthRun
  * @property {string} start
@@ -122,7 +121,11 @@
  * @property {'inspect'} action
  * @property {string} cid
  * @property {InspectDetails} [details]
-=======
+ * @property {number} [exit_code]
+ * @property {string} [text]
+ */
+
+/**
  * One event of a container, as the events reply gives it: time in RFC 3339
  * UTC to the millisecond, the id's first 12 characters, the action in one
  * word for both engines ("die", "health_status", "oom", "kill", "start",
@@ -150,7 +153,6 @@
  * @property {EngineEvent[]} [events]
  * @property {boolean} [more]
  * @property {number} [skipped]
->>>>>>> main
  * @property {number} [exit_code]
  * @property {string} [text]
  */
@@ -183,11 +185,8 @@
 /** @typedef {Answer<ListReply>} ListAnswer */
 /** @typedef {Answer<LogsReply>} LogsAnswer */
 /** @typedef {Answer<ControlReply>} ControlAnswer */
-<<<<<<< HEAD
 /** @typedef {Answer<InspectReply>} InspectAnswer */
-=======
 /** @typedef {Answer<EventsReply>} EventsAnswer */
->>>>>>> main
 
 /**
  * A reply field as text: absent or null is the empty text.
