@@ -321,9 +321,9 @@ const char kPageHead[] =
 
 std::string page(bool embedded) {
     std::string p = kPageHead;
-    p.append(reinterpret_cast<const char *>(kPageBeforeBackLink), kPageBeforeBackLinkSize);
-    if (!embedded) p.append(reinterpret_cast<const char *>(kPageBackLink), kPageBackLinkSize);
-    p.append(reinterpret_cast<const char *>(kPageAfterBackLink), kPageAfterBackLinkSize);
+    for (std::size_t i = 0; i < kPagePieceCount; ++i)
+        if (page_carries(kPagePieces[i], embedded))
+            p.append(reinterpret_cast<const char *>(kPagePieces[i].bytes), kPagePieces[i].size);
     return p;
 }
 

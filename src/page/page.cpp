@@ -8,7 +8,6 @@ void mode_html(FILE *out, bool embedded) {
     // output cannot be reported anywhere, so results are ignored. No Status
     // line: the host answers 200.
     html_header(out);
-    std::fwrite(kPageBeforeBackLink, 1, kPageBeforeBackLinkSize, out);
-    if (!embedded) std::fwrite(kPageBackLink, 1, kPageBackLinkSize, out);
-    std::fwrite(kPageAfterBackLink, 1, kPageAfterBackLinkSize, out);
+    for (std::size_t i = 0; i < kPagePieceCount; ++i)
+        if (page_carries(kPagePieces[i], embedded)) std::fwrite(kPagePieces[i].bytes, 1, kPagePieces[i].size, out);
 }

@@ -1,19 +1,28 @@
 #pragma once
 
-// The page document, cut at the back link, as generated at build time by
-// page_embed.cmake from page.html and the files it includes. Each blob holds
-// exactly Size bytes of 7-bit ASCII and no terminator.
+// The page document as pieces, as generated at build time by
+// page_embed.cmake from page.html and the files it includes: written in
+// order, each one only in the pages it is for. Each piece holds exactly size
+// bytes of 7-bit ASCII and no terminator; none is empty.
 
 #include <cstddef>
 
-// From the document start to the start tag of the wrap container.
-extern const unsigned char kPageBeforeBackLink[];
-extern const std::size_t kPageBeforeBackLinkSize;
+// Which pages carry a piece: every page, the standalone page alone (the back
+// link to the host's root page), or the embedded page alone (its mark on the
+// document element).
+enum class page_for { both, standalone, embedded };
 
-// The back link row, left out of the embedded page.
-extern const unsigned char kPageBackLink[];
-extern const std::size_t kPageBackLinkSize;
+struct page_piece {
+    const unsigned char *bytes;
+    std::size_t size;
+    page_for page;
+};
 
-// From the top bar to the end of the document, its final line feed included.
-extern const unsigned char kPageAfterBackLink[];
-extern const std::size_t kPageAfterBackLinkSize;
+// In document order; the last ends with the document's final line feed.
+extern const page_piece kPagePieces[];
+extern const std::size_t kPagePieceCount;
+
+// Whether the standalone (false) or embedded (true) page carries a piece.
+inline bool page_carries(const page_piece &piece, bool embedded) {
+    return piece.page == page_for::both || piece.page == (embedded ? page_for::embedded : page_for::standalone);
+}

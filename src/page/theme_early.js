@@ -1,8 +1,9 @@
 // @ts-check
 // The theme, set before the style sheet is read so that the page never
 // shows in the wrong colours: the address's theme= first, then the one
-// stored by an earlier visit, then the system's preference. It also marks an
-// embedded page (embed=1 or true), whose head the style sheet trims.
+// stored by an earlier visit, then the system's preference. Whether the page
+// is embedded is not read here: the server decides it and marks the
+// document element (class 'embedded').
 (() => {
   const d = document.documentElement;
   let q = '';
@@ -26,7 +27,6 @@
     }
   }
   d.setAttribute('data-theme', t);
-  if (/[?&]embed=(1|true)(&|$)/.test(q)) d.classList.add('embedded');
   try {
     localStorage.setItem('kelm_theme', t);
   } catch {}

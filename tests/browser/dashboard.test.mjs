@@ -728,25 +728,34 @@ describe('theme', () => {
     await done(p);
   });
 
-  const embeds = [
-    // page query, embedded marker (Theme button hidden), back link written
-    ['?embed=1', true, false],
-    ['?embed=true&theme=light', true, false],
-    ['?embed=0&embed=1', true, true],
-    ['?embed=%31', false, false],
-    ['?embed=10', false, true],
-    ['?embed=TRUE', false, true],
-  ];
-  for (const [query, embedded, backLink] of embeds) {
-    test(`embedding by ${query}`, async () => {
-      const p = await open(node, '/hullmon' + query);
-      const { page } = p;
-      assert.equal(await page.evaluate(() => document.documentElement.classList.contains('embedded')), embedded);
-      assert.equal(await page.isVisible('#themeBtn'), !embedded);
-      assert.equal(await page.locator('a[href="/"]').count(), backLink ? 1 : 0);
-      await done(p);
+  // The table the server's unit test reads too (tests/unit/actions_test.cpp):
+  // the server decides, and the back link, the mark on the document and the
+  // Theme button follow that one decision, whatever the address says.
+  const embeds = fs
+    .readFileSync(new URL('../fixtures/embed_addresses.txt', import.meta.url), 'utf8')
+    .split('\n')
+    .filter((line) => line && !line.startsWith('#'))
+    .map((line) => {
+      const [yes, query] = line.split('\t');
+      return { query, embedded: yes === 'yes', theme: /(?:^|&)theme=(light|dark)(?:&|$)/.exec(query)?.[1] };
     });
-  }
+  test('embedding: every address of tests/fixtures/embed_addresses.txt', async () => {
+    for (const { query, embedded, theme } of embeds) {
+      const p = await open(node, '/hullmon' + (query ? '?' + query : ''));
+      const { page } = p;
+      assert.deepEqual(
+        [
+          await page.evaluate(() => document.documentElement.classList.contains('embedded')),
+          await page.isVisible('#themeBtn'),
+          await page.locator('a[href="/"]').count(),
+        ],
+        [embedded, !embedded, embedded ? 0 : 1],
+        `?${query}`,
+      );
+      if (theme) assert.equal(await page.getAttribute('html', 'data-theme'), theme, `?${query}`);
+      await done(p);
+    }
+  });
 
   test('a framing host answers qv-theme-request and steers the theme', async () => {
     fs.writeFileSync(

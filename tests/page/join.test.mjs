@@ -15,15 +15,29 @@ const PAGE = fileURLToPath(new URL('../../src/page', import.meta.url));
 const work = mkdtempSync(join(tmpdir(), 'hullmon-join-'));
 after(() => rmSync(work, { recursive: true, force: true }));
 
-// The page's bytes before the back link, from the generated source.
-function pageHead(blobs) {
-  const array = /kPageBeforeBackLink\[\d+\] = \{([^}]*)\}/.exec(blobs);
-  assert.ok(array, 'the generated source holds kPageBeforeBackLink');
-  return Buffer.from(array[1].match(/0x[0-9a-f]{2}/g).map((b) => parseInt(b, 16))).toString('latin1');
+// The page's bytes as the standalone page carries them, from the generated
+// source: its pieces in order, those only the embedded page carries left out.
+function pageBytes(blobs) {
+  const arrays = new Map(
+    [...blobs.matchAll(/const unsigned char (\w+)\[\d+\] = \{([^}]*)\}/g)].map((m) => [m[1], m[2]]),
+  );
+  const table = /kPagePieces\[\] = \{([^;]*)\};/.exec(blobs);
+  assert.ok(table, 'the generated source holds kPagePieces');
+  let page = '';
+  for (const [, name, page_for] of table[1].matchAll(/\{(\w+), \d+, page_for::(\w+)\}/g)) {
+    if (page_for === 'embedded') continue;
+    page += Buffer.from(
+      arrays
+        .get(name)
+        .match(/0x[0-9a-f]{2}/g)
+        .map((b) => parseInt(b, 16)),
+    ).toString('latin1');
+  }
+  return page;
 }
 
 // Joins a copy of the page whose parts (js/) `change` may alter; gives the
-// joined script and the page's head, or the build's error.
+// joined script and the standalone page, or the build's error.
 function joinCopy(name, change = () => {}) {
   const dir = join(work, name);
   cpSync(PAGE, dir, { recursive: true, filter: (src) => !src.includes('node_modules') });
@@ -44,7 +58,7 @@ function joinCopy(name, change = () => {}) {
   );
   if (r.error) throw r.error;
   if (r.status !== 0) return { error: r.stderr.replace(/\s+/g, ' ') };
-  return { script: readFileSync(script, 'utf8'), head: pageHead(readFileSync(blobs, 'utf8')) };
+  return { script: readFileSync(script, 'utf8'), page: pageBytes(readFileSync(blobs, 'utf8')) };
 }
 
 const part = (dir, name) => join(dir, `${name}.js`);
@@ -112,8 +126,9 @@ test('the parts become one function scope without what only the checkers read', 
 });
 
 test("the head's theme scripts are carried like the parts", () => {
-  const { head, error } = joinCopy('head');
+  const { page, error } = joinCopy('head');
   assert.equal(error, undefined);
+  const head = page.slice(0, page.indexOf('<body>'));
   const scripts = [...head.matchAll(/<script>([^<]*)<\/script>/g)].map((m) => m[1]);
   assert.equal(scripts.length, 2);
   for (const script of scripts) {

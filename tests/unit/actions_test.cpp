@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -400,7 +401,8 @@ TEST(Actions, ControlFromAnotherOriginRunsNothing) {
 // the query text holds "action=" or "format=json", or a POST body holds
 // "action=" (plain searches, blind to segments and encoding); else the
 // page, embedded when the query's embed is exactly "1" or "true" once
-// decoded. The body never decides the embedding.
+// decoded (the addresses of tests/fixtures/embed_addresses.txt, below). The
+// body never decides the embedding.
 TEST(Serve, PageOrJsonAndEmbed) {
     const std::string list = kListStart + "\"daemon_available\":true" + kNoRows;
     const std::string page = expected_page(false);
@@ -410,30 +412,13 @@ TEST(Serve, PageOrJsonAndEmbed) {
         const char *body;  // a POST's body; null: a GET
         const std::string &want;
     } rows[] = {
-        {"action=list", nullptr, list},
-        {"format=json", nullptr, list},
-        {"xaction=1", nullptr, list},
-        {"cid=action=5", nullptr, list},
-        {"format=jsonp", nullptr, list},
-        {"embed=1&format=json", nullptr, list},
-        {"", "action=list", list},
-        {"ACTION=list", nullptr, page},
-        {"action%3Dlist", nullptr, page},
-        {"", nullptr, page},
-        {"", "op=start&cid=web", page},
-        {"embed=1", nullptr, embedded},
-        {"embed=true", nullptr, embedded},
-        {"embed=%31", nullptr, embedded},
-        {"x=1&embed=true", nullptr, embedded},
-        {"embed=1&embed=0", nullptr, embedded},
-        {"embed=1", "op=start", embedded},
-        {"embed=TRUE", nullptr, page},
-        {"embed=yes", nullptr, page},
-        {"embed=0", nullptr, page},
-        {"embed=", nullptr, page},
-        {"embed=11", nullptr, page},
-        {"xembed=1", nullptr, page},
-        {"", "embed=1", page},
+        {"action=list", nullptr, list},    {"format=json", nullptr, list},
+        {"xaction=1", nullptr, list},      {"cid=action=5", nullptr, list},
+        {"format=jsonp", nullptr, list},   {"embed=1&format=json", nullptr, list},
+        {"", "action=list", list},         {"ACTION=list", nullptr, page},
+        {"action%3Dlist", nullptr, page},  {"", nullptr, page},
+        {"", "op=start&cid=web", page},    {"embed=1", nullptr, embedded},
+        {"embed=1", "op=start", embedded}, {"", "embed=1", page},
     };
     for (const auto &r : rows) {
         const bool json = &r.want == &list;
@@ -450,6 +435,37 @@ TEST(Serve, PageOrJsonAndEmbed) {
                              json ? std::multiset<std::string>{kListing, kUsage} : std::multiset<std::string>{},
                              r.body});
     }
+}
+
+// The page for each address of the table the browser test reads too: the
+// server alone decides whether the page is embedded, and the page follows
+// the mark it writes.
+TEST(Serve, EmbedAddresses) {
+    std::ifstream table(HULLMON_FIXTURES "/embed_addresses.txt");
+    ASSERT_TRUE(table) << "tests/fixtures/embed_addresses.txt";
+    std::string line;
+    int rows = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string query = line.substr(tab + 1);
+        const bool embedded = line.substr(0, tab) == "yes";
+        ASSERT_TRUE(embedded || line.substr(0, tab) == "no") << line;
+        run_case(action_case{query.c_str(),
+                             query.c_str(),
+                             false,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             expected_page(embedded),
+                             {},
+                             nullptr});
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // A query value: letters and digits as they are, every other byte

@@ -39,16 +39,24 @@ TEST(Page, HeadAndDocumentStart) {
     EXPECT_EQ(standalone.substr(standalone.size() - tail.size()), tail);
 }
 
-TEST(Page, EmbeddedIsStandaloneWithoutTheBackLink) {
+// The embedded page is the standalone one without the back link, and with
+// the server's decision on its document element, where the style sheet and
+// the script read it.
+TEST(Page, EmbeddedIsStandaloneWithoutTheBackLinkAndMarked) {
     const std::string standalone = page(false);
     const std::string embedded = page(true);
     const std::string wrap_start = "<body><div class='wrap'>";
     const size_t at = standalone.find(wrap_start + kBackLink);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(standalone.find(kBackLink, at + wrap_start.size() + 1), std::string::npos) << "back link written twice";
-    std::string without = standalone;
-    without.erase(at + wrap_start.size(), sizeof kBackLink - 1);
-    EXPECT_EQ(embedded, without);
+    std::string want = standalone;
+    want.erase(at + wrap_start.size(), sizeof kBackLink - 1);
+    const std::string html = "<html lang='en'>";
+    const size_t html_at = want.find(html);
+    ASSERT_NE(html_at, std::string::npos);
+    want.replace(html_at, html.size(), "<html lang='en' class='embedded'>");
+    EXPECT_EQ(embedded, want);
+    EXPECT_EQ(standalone.find("embedded'"), std::string::npos) << "the standalone page carries the mark";
 }
 
 TEST(Page, SevenBitAscii) {
