@@ -6,6 +6,8 @@
 
 // Log lines a logs request asks the runtime for.
 constexpr int kLogTail = 100;
+// Latest time a logs request may name: the end of the year 9999.
+constexpr long long kLogTimeMax = 253402300799LL;
 // Longest element of the "lines" array, in bytes.
 constexpr size_t kLogLineMax = 2047;
 
@@ -16,7 +18,8 @@ constexpr size_t kLogLineMax = 2047;
 // *pos < end.
 size_t next_log_element(const char **pos, const char *end, char *line);
 
-// The logs action: checks the identifier, then the runtime, runs
-// "logs --tail 100 <cid>" and writes the logs reply (409 when the command
-// fails, or the deadline ends it).
+// The logs action: checks the identifier, then since, until and timestamps
+// (each optional), then the runtime; runs "logs --tail 100 <cid>", with
+// --since S, --until U and --timestamps where asked for, and writes the logs
+// reply (409 when the command fails, or the deadline ends it).
 void action_logs(const action_call &call);
