@@ -31,10 +31,13 @@
 //                with process ids; none of them may exist afterwards
 // Section text keeps its line feeds, the last one included unless the
 // header says noeol. Escapes: {CR} {LF} {TAB} {NUL} {xHH}; {rep N}..{/rep}
-// or {rep A B}..{/rep} repeat a text with {i} counting; {FAKE} is the fake
+// or {rep A B}..{/rep} repeat a text with {i} counting (down when A > B:
+// B .. A-1 in reverse); {FAKE} is the fake
 // runtime, {TMP} the case's scratch folder (with path-docker/docker,
 // path-podman/podman and path-both/{docker,podman} links to the fake);
 // in stdout {PID} is the child's process id, {UTC} the time of the run,
+// {NOW} that time in Unix seconds, {UTC-N} and {NOW-N} N seconds before it
+// (also in record; every second the run lasted is tried),
 // {PAGE} and {PAGE_EMBED} the page's whole reply without and with embed=1,
 // made from the page's sources (the blobs generated from src/page/ at build
 // time), never by running the program;
@@ -156,7 +159,9 @@ bool expand_rep(const std::string &raw, size_t &pos, const std::map<std::string,
     size_t end = raw.find("{/rep}", close);
     if (end == std::string::npos) fail("rep without {/rep}");
     std::string body = raw.substr(close + 1, end - close - 1);
-    for (long i = from; i < to; ++i) {
+    // A > B counts down: {rep 3 0} gives 2, 1, 0, the reverse of {rep 0 3}.
+    const long step = from <= to ? 1 : -1;
+    for (long i = from <= to ? from : from - 1; from <= to ? i < to : i >= to; i += step) {
         std::map<std::string, std::string> inner = vars;
         inner["i"] = std::to_string(i);
         out += expand(body, inner);
@@ -190,6 +195,10 @@ std::string expand(const std::string &raw, const std::map<std::string, std::stri
             out += static_cast<char>(hex_digit(token[1]) * 16 + hex_digit(token[2]));
         } else if (!token.empty() && vars.count(token)) {
             out += vars.at(token);
+        } else if (vars.count("NOW") && (token.compare(0, 4, "NOW-") == 0 || token.compare(0, 4, "UTC-") == 0) &&
+                   token.size() > 4 && token.find_first_not_of("0123456789", 4) == std::string::npos) {
+            const time_t t = std::atoll(vars.at("NOW").c_str()) - std::atoll(token.c_str() + 4);
+            out += token[0] == 'N' ? std::to_string(t) : libc_utc(t);
         } else {
             out += c;
             ++pos;
@@ -491,6 +500,7 @@ int main(int argc, char **argv) {
         std::string diff;
         for (time_t t = r.started; t <= r.ended; ++t) {
             out_vars["UTC"] = libc_utc(t);
+            out_vars["NOW"] = std::to_string(t);
             diff = difference(expand(want->raw, out_vars), r.out);
             if (diff.empty()) break;
         }
@@ -515,7 +525,14 @@ int main(int argc, char **argv) {
     if (const section *rec = find(sections, "record")) {
         // The commands of one request may run together, so their order in
         // the record is not part of what is checked.
-        std::string diff = difference(sorted_lines(expand(rec->raw, vars)), sorted_lines(read_file(tmp + "/record")));
+        const std::string ran = sorted_lines(read_file(tmp + "/record"));
+        std::map<std::string, std::string> rec_vars = vars;
+        std::string diff;
+        for (time_t t = r.started; t <= r.ended; ++t) {
+            rec_vars["NOW"] = std::to_string(t);
+            diff = difference(sorted_lines(expand(rec->raw, rec_vars)), ran);
+            if (diff.empty()) break;
+        }
         if (!diff.empty()) problems.push_back("record of runtime commands: " + diff);
     }
     // Every process a command left behind must be gone once the program

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/control.h"
+#include "api/events.h"
 #include "api/info.h"
 #include "api/list.h"
 #include "api/logs.h"
@@ -17,6 +18,10 @@ const action_entry kActions[] = {
 };
 const int kActionCount = sizeof kActions / sizeof kActions[0];
 
+const action_entry kPageActions[] = {
+    {"events", action_events},
+};
+
 void reply_supported_actions(FILE *out) {
     json_scope names = reply_array(out, "supported");
     for (const action_entry &a : kActions) reply_element(names, a.name);
@@ -26,6 +31,8 @@ void reply_supported_actions(FILE *out) {
 action_handler find_action(const char *name) {
     if (!*name) return action_list;
     for (const action_entry &a : kActions)
+        if (std::strcmp(a.name, name) == 0) return a.handler;
+    for (const action_entry &a : kPageActions)
         if (std::strcmp(a.name, name) == 0) return a.handler;
     return nullptr;
 }

@@ -12,6 +12,7 @@ constexpr unsigned kActionSize = 64;
 constexpr unsigned kCidSize = 192;
 constexpr unsigned kOpSize = 32;
 constexpr unsigned kUsageSize = 8;
+constexpr unsigned kTimeParamSize = 32;
 // Capacity of the command lines the actions build, terminator included.
 constexpr unsigned kCommandSize = 1024;
 
@@ -25,7 +26,10 @@ struct action_call {
     const char *action;
     const char *cid;
     const char *op;
-    const char *usage;  // the list's usage switch: "0" asks for the rows alone
+    const char *usage;       // the list's usage switch: "0" asks for the rows alone
+    const char *since;       // logs: Unix seconds; events: seconds back from now
+    const char *until;       // logs: Unix seconds
+    const char *timestamps;  // logs: "1" asks for the engine's timestamps
     const runtime_selection &rt;
     command_runner &runner;
 };
@@ -43,10 +47,15 @@ struct action_entry {
 extern const action_entry kActions[];
 extern const int kActionCount;
 
+// The page's own actions (events): routed as the others, but left out of
+// the "supported" lists, which tell the host what it may call.
+extern const action_entry kPageActions[];
+
 // Writes the reply's member ,"supported":["list","info",...]: the action
 // names in table order.
 void reply_supported_actions(FILE *out);
 
-// The handler for `name` (compared exactly), the listing for the empty
-// name, or null for an unknown action.
+// The handler for `name` (compared exactly) among kActions and
+// kPageActions, the listing for the empty name, or null for an unknown
+// action.
 action_handler find_action(const char *name);

@@ -7,7 +7,34 @@
 #include "api/fields.h"
 #include "reply/reply.h"
 
-void next_log_element(const char **pos, char *line) { next_line(pos, line, kLogLineMax); }
+namespace {
+
+// A logs time parameter: empty (not asked), or Unix seconds, 1 to 12
+// digits without sign, at most kLogTimeMax. Returns false for any other
+// value.
+bool valid_log_time(const char *text) {
+    long long value = 0;
+    int count = 0;
+    for (const char *p = text; *p; ++p, ++count) {
+        if (*p < '0' || *p > '9' || count >= 12) return false;
+        value = value * 10 + (*p - '0');
+    }
+    return value <= kLogTimeMax;
+}
+
+// Writes the 400 reply of a logs parameter whose value is not one it takes.
+void reply_invalid(FILE *out, const char *code, const char *key, const char *value, const char *message) {
+    reply_error(out, "400 Bad Request", code);
+    reply_member(out, key, value);
+    reply_member(out, "message", message);
+    reply_end(out);
+}
+
+}  // namespace
+
+size_t next_log_element(const char **pos, const char *end, char *line) {
+    return next_line(pos, end, line, kLogLineMax);
+}
 
 void action_logs(const action_call &call) {
     FILE *const out = call.out;
@@ -19,13 +46,33 @@ void action_logs(const action_call &call) {
         reply_end(out);
         return;
     }
+    if (!valid_log_time(call.since)) {
+        reply_invalid(out, "invalid_since", "since", call.since, "since is a time in Unix seconds");
+        return;
+    }
+    if (!valid_log_time(call.until)) {
+        reply_invalid(out, "invalid_until", "until", call.until, "until is a time in Unix seconds");
+        return;
+    }
+    const char *stamps = call.timestamps;
+    if (*stamps && std::strcmp(stamps, "1") != 0 && std::strcmp(stamps, "0") != 0) {
+        reply_invalid(out, "invalid_timestamps", "timestamps", stamps, "timestamps is 1 (or 0)");
+        return;
+    }
     if (!rt.available) {
         reply_runtime_missing(out);
         return;
     }
 
+    // The window's options stand between --tail and the id only when asked
+    // for, so that a plain request runs the same command line as ever.
+    char window[80] = "";
+    int at = 0;
+    if (*call.since) at += std::snprintf(window + at, sizeof window - at, " --since %s", call.since);
+    if (*call.until) at += std::snprintf(window + at, sizeof window - at, " --until %s", call.until);
+    if (std::strcmp(stamps, "1") == 0) std::snprintf(window + at, sizeof window - at, " --timestamps");
     char command[kCommandSize];
-    std::snprintf(command, sizeof command, "'%s' logs --tail %d %s 2>&1", rt.bin, kLogTail, cid);
+    std::snprintf(command, sizeof command, "'%s' logs --tail %d%s %s 2>&1", rt.bin, kLogTail, window, cid);
     const char *commands[] = {command};
     command_output result;
     call.runner.run(commands, &result, 1);
@@ -40,12 +87,14 @@ void action_logs(const action_call &call) {
     json_scope lines = reply_array(out, "lines");
     if (text) {
         char line[kLogLineMax + 1];
-        for (const char *pos = text; *pos;) {
-            next_log_element(&pos, line);
-            reply_element(lines, line);
+        // By the output's length: a NUL byte in a log hides nothing after it.
+        const char *const end = text + result.length;
+        for (const char *pos = text; pos < end;) {
+            const size_t len = next_log_element(&pos, end, line);
+            reply_element(lines, line, len);
         }
     }
     reply_array_end(lines);
-    reply_member(out, "text", text);
+    reply_member(out, "text", text, result.length);
     reply_end(out);
 }

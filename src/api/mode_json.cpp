@@ -23,6 +23,9 @@ void mode_json(FILE *out, const request &req, command_runner &runner) {
     char cid[kCidSize];
     char op[kOpSize];
     char usage[kUsageSize];
+    char since[kTimeParamSize];
+    char until[kTimeParamSize];
+    char timestamps[kTimeParamSize];
     const struct {
         const char *name;
         char *value;
@@ -32,6 +35,9 @@ void mode_json(FILE *out, const request &req, command_runner &runner) {
         {"cid", cid, sizeof cid},
         {"op", op, sizeof op},
         {"usage", usage, sizeof usage},
+        {"since", since, sizeof since},
+        {"until", until, sizeof until},
+        {"timestamps", timestamps, sizeof timestamps},
     };
     // The query first; the body fills what it lacks.
     const char *body = req.body.get();
@@ -48,5 +54,5 @@ void mode_json(FILE *out, const request &req, command_runner &runner) {
         reply_unknown_action(out, action);
         return;
     }
-    handler(action_call{out, req, action, cid, op, usage, rt, runner});
+    handler(action_call{out, req, action, cid, op, usage, since, until, timestamps, rt, runner});
 }

@@ -1,6 +1,6 @@
 // The reply typedefs of src/page/js/replies.js against what the program
 // sends: the JSON body of every black-box case (tests/cases) whose reply
-// the page reads (list, logs, control, and the refusals) is written into a
+// the page reads (list, logs, control, events, and the refusals) is written into a
 // checked JavaScript file, each assigned to a variable of its typedef, and
 // tsc must accept it. Object literals meet TypeScript's excess-property
 // check, so a field the typedef lacks fails as surely as a missing or
@@ -27,6 +27,7 @@ if (!existsSync(TSC)) {
 // section, with fixed values for what it fills in at run time.
 const MAX_BODY = 64 * 1024;
 const VARS = { FAKE: '/fake/docker', TMP: '/tmp/case', VERSION: '1.2.3', UTC: '2026-12-13T00:00:00Z', PID: '4242' };
+const NOW = Date.parse(VARS.UTC) / 1000;
 function expand(raw, vars) {
   let out = '';
   const repAt = /\{rep (\d+)(?: (\d+))?\}/y;
@@ -43,7 +44,8 @@ function expand(raw, vars) {
       const end = raw.indexOf('{/rep}', pos);
       const body = raw.slice(pos + rep[0].length, end);
       const [from, to] = rep[2] === undefined ? [0, Number(rep[1])] : [Number(rep[1]), Number(rep[2])];
-      for (let i = from; i < to; i++) out += expand(body, { ...vars, i: String(i) });
+      if (from <= to) for (let i = from; i < to; i++) out += expand(body, { ...vars, i: String(i) });
+      else for (let i = from - 1; i >= to; i--) out += expand(body, { ...vars, i: String(i) });
       pos = end + '{/rep}'.length;
       continue;
     }
@@ -53,6 +55,10 @@ function expand(raw, vars) {
     if (fixed !== undefined) out += fixed;
     else if (/^x[0-9a-fA-F]{2}$/.test(token)) out += String.fromCharCode(parseInt(token.slice(1), 16));
     else if (token in vars) out += vars[token];
+    else if (/^(NOW|UTC)-\d+$/.test(token)) {
+      const t = NOW - Number(token.slice(4));
+      out += token.startsWith('NOW') ? String(t) : new Date(t * 1000).toISOString().replace('.000Z', 'Z');
+    } else if (token === 'NOW') out += String(NOW);
     else {
       out += raw[pos++];
       continue;
@@ -69,6 +75,7 @@ function typedefOf(reply) {
   if (reply.ok === false && 'error' in reply) return 'ErrorReply';
   if (reply.action === 'logs') return 'LogsReply';
   if (reply.action === 'control') return 'ControlReply';
+  if (reply.action === 'events') return 'EventsReply';
   return null;
 }
 
@@ -113,7 +120,7 @@ after(() => rmSync(work, { recursive: true, force: true }));
 function typeErrors(name, replies) {
   const lines = [
     '// @ts-check',
-    `/** @import { ListReply, LogsReply, ControlReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
+    `/** @import { ListReply, LogsReply, ControlReply, EventsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
   ];
   const names = new Map();
   replies.forEach(([caseName, type, reply], i) => {

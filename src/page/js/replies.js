@@ -83,9 +83,41 @@
  */
 
 /**
+ * One event of a container, as the events reply gives it: time in RFC 3339
+ * UTC to the millisecond, the id's first 12 characters, the action in one
+ * word for both engines ("die", "health_status", "oom", "kill", "start",
+ * ...), an exit code on a die that has one, a health status on a
+ * health_status.
+ * @typedef {Object} EngineEvent
+ * @property {string} time
+ * @property {string} id
+ * @property {string} name
+ * @property {string} action
+ * @property {number} [exit_code]
+ * @property {string} [health]
+ */
+
+/**
+ * The events reply: the window in RFC 3339 UTC, the events newest first,
+ * whether older ones were left out, how many lines were not events. When
+ * the engine's command failed (409, ok false) it has exit_code and text
+ * instead of events.
+ * @typedef {Object} EventsReply
+ * @property {boolean} ok
+ * @property {'events'} action
+ * @property {string} since
+ * @property {string} until
+ * @property {EngineEvent[]} [events]
+ * @property {boolean} [more]
+ * @property {number} [skipped]
+ * @property {number} [exit_code]
+ * @property {string} [text]
+ */
+
+/**
  * A refusal: the password check (401), an unknown action (400), control
  * by GET (405) or from another origin (403), no runtime (503), a bad op or
- * cid (400). Its error is a short code; the rest depends on the refusal.
+ * cid, a since, until or timestamps that is no such value (400). Its error is a short code; the rest depends on the refusal.
  * @typedef {Object} ErrorReply
  * @property {false} ok
  * @property {string} error
@@ -93,6 +125,9 @@
  * @property {string} [hint]
  * @property {string} [action]
  * @property {string} [cid]
+ * @property {string} [since]
+ * @property {string} [until]
+ * @property {string} [timestamps]
  * @property {string[]} [supported]
  * @property {{available: boolean}} [runtime]
  */
@@ -101,12 +136,13 @@
  * A reply as the page reads it: the one its request asked for, or a
  * refusal from a check before it; any field may be absent.
  * @template R
- * @typedef {Partial<Omit<R, 'ok'> & Omit<ErrorReply, 'ok' | 'runtime' | 'action' | 'cid'>> & {ok?: boolean}} Answer
+ * @typedef {Partial<Omit<R, 'ok'> & Omit<ErrorReply, 'ok' | 'runtime' | 'action' | 'cid' | 'since' | 'until'>> & {ok?: boolean}} Answer
  */
 
 /** @typedef {Answer<ListReply>} ListAnswer */
 /** @typedef {Answer<LogsReply>} LogsAnswer */
 /** @typedef {Answer<ControlReply>} ControlAnswer */
+/** @typedef {Answer<EventsReply>} EventsAnswer */
 
 /**
  * A reply field as text: absent or null is the empty text.
