@@ -16,7 +16,7 @@ import { table, rowName } from './table.js';
 /** @import { InspectAnswer, InspectDetails, HealthRun, Container } from './replies.js' */
 /** @import { AnsiRun } from './ansi.js' */
 
-export const detail = {
+const detail = {
   // The full id and the name of the container shown, '' while closed.
   cid: '',
   name: '',
@@ -284,6 +284,19 @@ export function fetchDetails(why) {
       $('detailWhy').textContent = failText(e);
     },
   );
+}
+
+/** Reload: asks again for the container shown. */
+export function detailsReload() {
+  fetchDetails('reload');
+}
+
+/**
+ * A key in the card: Escape closes it.
+ * @param {KeyboardEvent} e
+ */
+export function detailsKey(e) {
+  if (e.key === 'Escape') closeDetails();
 }
 
 /** With Live on, an open card follows the list. */

@@ -1,31 +1,27 @@
 // @ts-check
 // Start-up: the theme, the controls wired to what they do, the live and
 // follow timers woken when the page shows again, and the first list.
-import { stored, store, storageReadable, theme, $ } from './helpers.js';
-import { rowActions, render, watchTableEnd } from './table.js';
+import { stored, storageReadable, theme, $ } from './helpers.js';
+import { tableRowActions, redraw, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { live, liveTimer, refresh, setLive, act, listFollowers } from './list.js';
+import { liveTimer, refresh, liveStart, liveToggle, act, listFollowLive } from './list.js';
 import {
-  logView,
   logWatchBlocks,
   logSearchNow,
   logStepMatch,
   logSetOnly,
-  logSetWrap,
-  logWrapStored,
-  logStoreWrap,
-  logDownloadNow,
+  logToggleOnly,
+  logToggleWrap,
+  logWrapStart,
 } from './log_view.js';
-import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
-import { fetchDetails, openDetails, closeDetails, detailLive } from './detail_card.js';
+import { followTimer, setFollow, openLogs, closeLogs, logsReload, logsToggleFollow, logsDownload } from './logs.js';
+import { openDetails, closeDetails, detailsReload, detailsKey, detailLive } from './detail_card.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
 
-rowActions.op = act;
-rowActions.logs = openLogs;
-rowActions.details = openDetails;
-listFollowers.live = detailLive;
+tableRowActions({ op: act, logs: openLogs, details: openDetails });
+listFollowLive(detailLive);
 watchTableEnd();
 headersStart();
 $('themeBtn').addEventListener('click', () => {
@@ -33,46 +29,27 @@ $('themeBtn').addEventListener('click', () => {
 });
 $('refreshBtn').addEventListener('click', refresh);
 $('reloadBtn').addEventListener('click', refresh);
-$('q').addEventListener('input', render);
+$('q').addEventListener('input', redraw);
 $('q').addEventListener('keydown', (e) => {
   if (e.key === 'Enter') refresh();
 });
-$('state').addEventListener('change', render);
+$('state').addEventListener('change', redraw);
 $('logClose').addEventListener('click', closeLogs);
 $('detailClose').addEventListener('click', closeDetails);
-$('detailReload').addEventListener('click', () => {
-  fetchDetails('reload');
-});
-$('detailCard').addEventListener('keydown', (e) => {
-  if (e.key === 'Escape') closeDetails();
-});
-$('logReload').addEventListener('click', () => {
-  if (logs.cid) fetchLogs(logs.cid, 'reload');
-});
-$('logFollow').addEventListener('click', () => {
-  setFollow(!logs.follow);
-});
+$('detailReload').addEventListener('click', detailsReload);
+$('detailCard').addEventListener('keydown', detailsKey);
+$('logReload').addEventListener('click', logsReload);
+$('logFollow').addEventListener('click', logsToggleFollow);
 $('logSearch').addEventListener('input', logSearchNow);
 $('logSearch').addEventListener('keydown', (e) => {
   if (e.key !== 'Enter') return;
   e.preventDefault();
   logStepMatch(e.shiftKey ? -1 : 1);
 });
-$('logOnly').addEventListener('click', () => {
-  logSetOnly(!logView.only);
-});
-$('logWrap').addEventListener('click', () => {
-  logSetWrap(!logView.wrap);
-  logStoreWrap(logView.wrap);
-});
-$('logDownload').addEventListener('click', () => {
-  logDownloadNow(logs.name);
-});
-$('liveBtn').addEventListener('click', () => {
-  setLive(!live.on);
-  store('hullmon_live', live.on ? '1' : '0');
-  liveTimer.plan();
-});
+$('logOnly').addEventListener('click', logToggleOnly);
+$('logWrap').addEventListener('click', logToggleWrap);
+$('logDownload').addEventListener('click', logsDownload);
+$('liveBtn').addEventListener('click', liveToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when
 // its pause was longer than the usual wait.
 document.addEventListener('visibilitychange', () => {
@@ -80,9 +57,9 @@ document.addEventListener('visibilitychange', () => {
   followTimer.plan();
 });
 
-setLive(stored('hullmon_live') === '1');
+liveStart();
 setFollow(false);
 logSetOnly(false);
-logSetWrap(logWrapStored());
+logWrapStart();
 logWatchBlocks();
 refresh();
