@@ -11,7 +11,7 @@ import { ANSI_PLAIN, ansiParse, ansiClasses, ansiRgb } from './ansi.js';
 import { detailWhy, whyAgo, whyNs, whyMemoryShare, whyCount } from './detail_why.js';
 import { DASH, DOTS, $, el, failText } from './helpers.js';
 import { inspectRequest } from './requests.js';
-import { table, rowName } from './table.js';
+import { tableContainer, rowName } from './table.js';
 
 /** @import { InspectAnswer, InspectDetails, HealthRun, Container } from './replies.js' */
 /** @import { AnsiRun } from './ansi.js' */
@@ -178,8 +178,8 @@ function runNode(run) {
  * @param {string} cid
  */
 function memoryInUse(cid) {
-  const r = table.rows.get(cid);
-  return r ? memValue(str(r.c.mem)) : null;
+  const c = tableContainer(cid);
+  return c ? memValue(str(c.mem)) : null;
 }
 
 /** @param {InspectDetails} d */

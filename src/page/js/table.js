@@ -280,6 +280,16 @@ export function tableAttention() {
   return table.attn;
 }
 
+/**
+ * The container of the last list taken with this full id, or null.
+ * @param {string} id
+ * @returns {Container | null}
+ */
+export function tableContainer(id) {
+  const r = table.rows.get(id);
+  return r ? r.c : null;
+}
+
 /** @returns {SortChoice | null} the sort chosen; null: the runtime's order */
 export function tableSortChoice() {
   return table.sort;
