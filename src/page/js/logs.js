@@ -8,15 +8,23 @@ import { repeater } from './schedule.js';
 import { DASH, DOTS, $, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
 import { logsRequest } from './requests.js';
 import { rowName } from './table.js';
-import { logLinesOf, logTitleCount } from './log_merge.js';
-import { logView, logShowText, logShowStart, logShowFollow, logToBottom } from './log_view.js';
+import { logLinesOf } from './log_merge.js';
+import {
+  logShowText,
+  logShowStart,
+  logShowFollow,
+  logToBottom,
+  logHeld,
+  logCountText,
+  logDownloadNow,
+} from './log_view.js';
 
 /** @import { LogsAnswer, Container } from './replies.js' */
 
 // Follow asks for the logs again FOLLOW_EVERY ms after each reply.
 const FOLLOW_EVERY = 2000;
 
-export const logs = {
+const logs = {
   // The full id and the name of the container whose logs were opened last.
   cid: '',
   name: '',
@@ -51,14 +59,7 @@ export const followTimer = repeater(PAGE_TIMERS, {
 /** The title names the container and how many lines the card holds. */
 function showLogTitle() {
   $('logTitle').textContent =
-    'Logs ' +
-    DASH +
-    ' ' +
-    logs.name +
-    ' (' +
-    logTitleCount(logView.book) +
-    (logs.trouble ? '; ' + logs.trouble : '') +
-    ')';
+    'Logs ' + DASH + ' ' + logs.name + ' (' + logCountText() + (logs.trouble ? '; ' + logs.trouble : '') + ')';
 }
 
 /**
@@ -70,7 +71,7 @@ function showLogTitle() {
  */
 function showLogReply(j, followed) {
   j = j || {};
-  const held = logView.book.lines.length > 0;
+  const held = logHeld() > 0;
   if (j.ok !== true) {
     const why = 'error: ' + (str(j.error) || 'unknown');
     if (followed && held) logs.trouble = why;
@@ -95,7 +96,7 @@ function showLogReply(j, followed) {
  * @param {string} cid
  * @param {'open' | 'reload' | 'follow'} why
  */
-export function fetchLogs(cid, why) {
+function fetchLogs(cid, why) {
   const my = ++logs.sent;
   const keepOnFailure = why !== 'open';
   function current() {
@@ -169,4 +170,19 @@ export function closeLogs() {
       bs[i].focus();
       return;
     }
+}
+
+// Reload: the logs of the container shown, asked again.
+export function logsReload() {
+  if (logs.cid) fetchLogs(logs.cid, 'reload');
+}
+
+// The Follow button.
+export function logsToggleFollow() {
+  setFollow(!logs.follow);
+}
+
+// Download: the lines the card holds, named after their container.
+export function logsDownload() {
+  logDownloadNow(logs.name);
 }
