@@ -44,11 +44,12 @@ void put_text(char *line, size_t size, size_t *length, const char *text) {
 void send_datagram(const char *path, int priority, const char *line) {
     sockaddr_un to = {};
     to.sun_family = AF_UNIX;
-    if (std::strlen(path) >= sizeof to.sun_path) return;
-    std::strcpy(to.sun_path, path);
+    const size_t path_len = std::strlen(path);
+    if (path_len >= sizeof to.sun_path) return;
+    std::memcpy(to.sun_path, path, path_len + 1);
     char message[kLineSize + 64];
-    const int n = std::snprintf(message, sizeof message, "<%d>hullmon[%ld]: %s", priority,
-                                static_cast<long>(getpid()), line);
+    const int n =
+        std::snprintf(message, sizeof message, "<%d>hullmon[%ld]: %s", priority, static_cast<long>(getpid()), line);
     if (n <= 0) return;
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
