@@ -168,7 +168,7 @@ export function refresh() {
 // after the list; start-up hands it over (listFollowLive).
 const liveFollowers = {
   /** @type {() => void} */
-  live: function () {},
+  live() {},
 };
 /**
  * What follows every live list, handed over once at start-up.
