@@ -65,9 +65,7 @@ function headers(isPost) {
  * @returns {Promise<any>}
  */
 function get(u) {
-  return fetch(u, { headers: headers(false) }).then((r) => {
-    return r.json();
-  });
+  return fetch(u, { headers: headers(false) }).then((r) => r.json());
 }
 /**
  * @param {string} u
@@ -75,9 +73,7 @@ function get(u) {
  * @returns {Promise<any>}
  */
 function post(u, body) {
-  return fetch(u, { method: 'POST', headers: headers(true), body: body }).then((r) => {
-    return r.json();
-  });
+  return fetch(u, { method: 'POST', headers: headers(true), body }).then((r) => r.json());
 }
 
 /**
