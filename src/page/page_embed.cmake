@@ -43,6 +43,7 @@ set(PAGE_PARTS
     ansi       # terminal escapes in log lines: runs, the class table, CR
     log_merge  # the lines the log card holds: followed replies merged, the cap
     log_search # search in the log card: queries, match ranges, stepping
+    detail_why # the details card's headline and its small texts
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
     requests   # context, addresses, headers, the three requests
     sparks     # the usage cells and their small lines
@@ -52,6 +53,7 @@ set(PAGE_PARTS
     list       # asking for the list, showing it, live view, row operations
     log_view   # the log card's lines drawn, search marks, wrap, download
     logs       # the log card and Follow
+    detail_card # the details card: why, health checks, set-up
     start)     # start-up: the theme, the controls, the first list
 
 # Hex of one file, without its final line feed. Hex digits come in pairs, so

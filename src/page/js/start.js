@@ -4,7 +4,7 @@
 import { stored, storageReadable, theme, $ } from './helpers.js';
 import { tableRowActions, redraw, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { liveTimer, refresh, liveStart, liveToggle, act } from './list.js';
+import { liveTimer, refresh, liveStart, liveToggle, act, listFollowLive } from './list.js';
 import {
   logWatchBlocks,
   logSearchNow,
@@ -15,11 +15,13 @@ import {
   logWrapStart,
 } from './log_view.js';
 import { followTimer, setFollow, openLogs, closeLogs, logsReload, logsToggleFollow, logsDownload } from './logs.js';
+import { openDetails, closeDetails, detailsReload, detailsKey, detailLive } from './detail_card.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
 
-tableRowActions({ op: act, logs: openLogs });
+tableRowActions({ op: act, logs: openLogs, details: openDetails });
+listFollowLive(detailLive);
 watchTableEnd();
 headersStart();
 $('themeBtn').addEventListener('click', () => {
@@ -33,6 +35,9 @@ $('q').addEventListener('keydown', (e) => {
 });
 $('state').addEventListener('change', redraw);
 $('logClose').addEventListener('click', closeLogs);
+$('detailClose').addEventListener('click', closeDetails);
+$('detailReload').addEventListener('click', detailsReload);
+$('detailCard').addEventListener('keydown', detailsKey);
 $('logReload').addEventListener('click', logsReload);
 $('logFollow').addEventListener('click', logsToggleFollow);
 $('logSearch').addEventListener('input', logSearchNow);
