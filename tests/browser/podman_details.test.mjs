@@ -1,0 +1,134 @@
+// The details card on podman 4.3.1, the real engine in the real-engine
+// tests' sandbox, read in Chromium: a container whose health check prints
+// a known line (run by hand: podman's checks need systemd's timers), a
+// crash loop under policy always that sleeps 1 s and exits 3, and one
+// killed at a 16 MiB memory limit, which podman reports only as code 137
+// (its OOMKilled stays false), so the card names the kill and the limit
+// and claims no memory kill. Exits 77 (skipped) where podman or the browser
+// cannot run here; removes its containers at the end.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const SANDBOX = path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'));
+const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
+const PODMAN = path.join(SANDBOX, 'bin', 'podman'); // the sandbox's wrapper
+const IMAGE = 'localhost/hullmon-sandbox:latest';
+
+function skip(why) {
+  console.log(`# SKIP ${why}`);
+  process.exit(77);
+}
+const anyOf = (...files) => files.some((f) => fs.existsSync(f));
+if (process.getuid() !== 0) skip('the podman sandbox needs root');
+if (!anyOf('/usr/bin/podman')) skip('podman is missing (tests/runtime/setup.sh installs it)');
+if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runtime/setup.sh installs it)');
+const { launchBrowser, openPage, startServer, until, listed } = await import('./harness.mjs');
+
+function podman(...args) {
+  const r = spawnSync(PODMAN, args, { encoding: 'utf8', timeout: 60000 });
+  if (r.status !== 0) throw new Error(`podman ${args.join(' ')} failed (${r.status}): ${r.stdout}${r.stderr}`);
+  return r.stdout.trim();
+}
+const run = (name, ...opts) =>
+  podman(
+    'run',
+    '-d',
+    '--name',
+    name,
+    '--label',
+    'hullmon.sandbox=browser',
+    '--network',
+    'none',
+    '--stop-timeout',
+    '3',
+    ...opts,
+  );
+function removeContainers() {
+  const ids = podman('ps', '-a', '-q', '--filter', 'name=^hmd-').split('\n').filter(Boolean);
+  if (ids.length) podman('rm', '-f', '-t', '0', ...ids);
+}
+async function waitFor(what, ok) {
+  for (let i = 0; !ok(); i++) {
+    assert.ok(i < 200, what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+let browser;
+let site;
+let memoryKill = true;
+before(async () => {
+  const prep = spawnSync(SANDBOX_SH, ['-d', SANDBOX, 'prepare'], { encoding: 'utf8', timeout: 300000 });
+  if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
+  removeContainers();
+  run(
+    'hmd-sick',
+    '--health-cmd',
+    'echo "db down: no answer on :5432"; exit 1',
+    '--health-retries',
+    '2',
+    IMAGE,
+    'sh',
+    '-c',
+    'trap "exit 0" TERM; while :; do sleep 1; done',
+  );
+  for (let i = 0; i < 2; i++) spawnSync(PODMAN, ['healthcheck', 'run', 'hmd-sick']);
+  run('hmd-loop', '--restart', 'always', IMAGE, 'sh', '-c', 'echo starting; sleep 1; exit 3');
+  run(
+    'hmd-hog',
+    '--memory',
+    '16m',
+    '--memory-swap',
+    '16m',
+    IMAGE,
+    'sh',
+    '-c',
+    'a=xxxxxxxxxxxxxxxx; i=0; while [ $i -lt 22 ]; do a="$a$a"; i=$((i+1)); done',
+  );
+  await waitFor('hmd-hog never ended', () =>
+    /^(exited|stopped)$/.test(podman('inspect', '--format', '{{.State.Status}}', 'hmd-hog')),
+  );
+  memoryKill = podman('inspect', '--format', '{{.State.ExitCode}}', 'hmd-hog') === '137';
+  await waitFor(
+    'hmd-loop never restarted',
+    () => Number(podman('inspect', '--format', '{{.RestartCount}}', 'hmd-loop')) > 0,
+  );
+  [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin: PODMAN })]);
+});
+after(async () => {
+  await Promise.all([browser?.close(), site?.stop()]);
+  removeContainers();
+});
+
+test('the card says why, from podman 4.3.1 itself', async () => {
+  const p = await openPage(browser, site, '/hullmon');
+  const { page } = p;
+  await listed(page);
+  const why = async (name) => {
+    await page.getByRole('button', { name: `details ${name}`, exact: true }).click();
+    await until(page, () => !/^loading/.test(document.getElementById('detailWhy').textContent));
+    const text = await page.textContent('#detailWhy');
+    const health = await page.textContent('#detailHealth');
+    await page.getByRole('button', { name: 'Close details' }).click();
+    return [text, health];
+  };
+  const [sick, health] = await why('hmd-sick');
+  assert.equal(sick, 'Unhealthy: 2 failed checks in a row; the last one printed: db down: no answer on :5432.');
+  assert.match(health, /echo "db down: no answer on :5432"; exit 1/);
+  assert.match(
+    (await why('hmd-loop'))[0],
+    /^Restarting: [\d,]+ restarts? under policy always; (running again for [\w ]+|it last exited with code 3, [\w ]+ ago)\.$/,
+  );
+  const [hog] = await why('hmd-hog');
+  if (memoryKill)
+    assert.match(hog, /^Exited [\w ]+ ago with code 137: killed \(SIGKILL\); its memory limit is 16 MiB\.$/);
+  else console.log('# this machine does not enforce a 16 MiB memory limit: ' + hog);
+  assert.deepEqual(p.seen.errors, []);
+  await p.context.close();
+});
