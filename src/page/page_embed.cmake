@@ -43,6 +43,7 @@ set(PAGE_PARTS
     ansi       # terminal escapes in log lines: runs, the class table, CR
     log_merge  # the lines the log card holds: followed replies merged, the cap
     log_search # search in the log card: queries, match ranges, stepping
+    timeline   # what happened: deaths folded, entry words, logs before a death
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
     requests   # context, addresses, headers, the three requests
     sparks     # the usage cells and their small lines
