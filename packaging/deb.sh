@@ -61,7 +61,7 @@ install -D -m 0644 deploy/conf/nginx-log.conf "$stage/etc/nginx/conf.d/hullmon-l
 # documents over 4 kB; the changelog and copyright Debian asks for.
 doc=$stage/usr/share/doc/hullmon
 install -d "$doc"
-for f in README.md docs/DEPLOY.md docs/SECURITY.md; do
+for f in README.md docs/API.md docs/DEPLOY.md docs/SECURITY.md; do
     gzip -9nc "$f" >"$doc/$(basename "$f").gz"
 done
 install -m 0644 packaging/README.Debian packaging/copyright "$doc/"

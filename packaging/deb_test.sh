@@ -151,6 +151,7 @@ same "files and modes" "$files" "-rw-r--r-- ./etc/apache2/conf-available/hullmon
 -rwxr-xr-x ./usr/libexec/hullmon/hullmon
 -rwxr-xr-x ./usr/libexec/hullmon/sudo-docker
 -rwxr-xr-x ./usr/libexec/hullmon/sudo-podman
+-rw-r--r-- ./usr/share/doc/hullmon/API.md.gz
 -rw-r--r-- ./usr/share/doc/hullmon/DEPLOY.md.gz
 -rw-r--r-- ./usr/share/doc/hullmon/README.Debian
 -rw-r--r-- ./usr/share/doc/hullmon/README.md.gz

@@ -21,8 +21,6 @@ namespace {
 constexpr size_t kReadChunk = 65536;
 // Time a command gets between SIGTERM and SIGKILL once the deadline passed.
 constexpr int kGraceSeconds = 1;
-// Exit status of a command that the deadline ended, as timeout(1) reports.
-constexpr int kTimedOutStatus = 124;
 
 struct child {
     pid_t pid = -1;  // also its process group; -1 when not started

@@ -35,6 +35,9 @@ private:
     char *const *env_;
 };
 
+// Exit status of a command that the deadline ended, as timeout(1) reports.
+constexpr int kTimedOutStatus = 124;
+
 // Appends the deadline's line ("hullmon: timed out after N s" and a line
 // feed) to a command's captured text, with a line feed first when the text
 // is not empty and does not end with one. Returns false when memory runs

@@ -22,6 +22,18 @@
 //
 // Runtime commands start with all of these at their defaults and an empty
 // mask (see process_runner).
+//
+// Every step of the set-up is checked. A failure never stops the run: it
+// still answers and exits 0, with the closest behaviour that is safe.
+//   - SIGPIPE cannot be ignored: it is held for the whole run instead.
+//   - The signals cannot be held: the waits look again every 50 ms, as a
+//     signal may come between a look at the flags and the wait.
+//   - SIGTERM, SIGHUP or SIGINT gets no handler: it stays held during
+//     waits too, so the run goes on as if it never came.
+//   - SIGCHLD gets no handler: the waits look every 50 ms and each look
+//     counts as an exited command (take_child_exited).
+//   - No subreaper: orphans go to init; the command's group is still
+//     killed and the command collected.
 
 // The signals held back, and the one list of them: the host's three ways of
 // ending a run, and SIGCHLD.
@@ -33,10 +45,12 @@ void install_signal_handling();
 // true once SIGTERM, SIGHUP or SIGINT arrived after the set-up.
 bool host_hung_up();
 
-// true when SIGCHLD arrived since the last call; clears the flag.
+// true when SIGCHLD arrived since the last call (always, when its handler
+// could not be set); clears the flag.
 bool take_child_exited();
 
 // poll(2) with the held-back signals let through for the length of the
-// wait: returns as poll does, -1 with EINTR when a signal came in.
-// timeout_ms -1 waits without end. Call only after the set-up.
+// wait: returns as poll does, -1 with EINTR when a signal came in (or,
+// after a failed set-up, when a 50 ms step passed). timeout_ms -1 waits
+// without end. Call only after the set-up.
 int poll_letting_signals_in(pollfd *fds, nfds_t count, int timeout_ms);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -123,6 +124,24 @@ TEST(ExitStatusOf, PlainCodesAndSignals) {
 }  // namespace
 
 namespace {
+
+// A command that ignores SIGTERM is given about a second after the
+// deadline's SIGTERM, then killed: the run takes the deadline (1 s) plus
+// that grace. The bounds are wide for a busy machine, yet a grace of none
+// or of several seconds falls outside them.
+TEST(ProcessRunner, GraceOfAboutOneSecondBeforeSigkill) {
+    const char *commands[] = {"trap '' TERM; echo up; while :; do sleep 0.05; done"};
+    command_output out;
+    process_runner runner = runner_until(1);
+    const auto started = std::chrono::steady_clock::now();
+    runner.run(commands, &out, 1);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(out.status, 124);
+    EXPECT_STREQ(out.text.get(), "up\nhullmon: timed out after 1 s\n");
+    const double grace = took.count() - 1.0;
+    EXPECT_GE(grace, 0.8);
+    EXPECT_LE(grace, 3.0);
+}
 
 // The first command waits for a file that only the second one makes: run
 // one after the other, the first would wait until the deadline ends it.
