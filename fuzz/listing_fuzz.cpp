@@ -33,7 +33,7 @@ void check_split(const std::string &line_text, int max) {
     char *line = static_cast<char *>(std::malloc(line_text.size() + 1));
     std::memcpy(line, line_text.c_str(), line_text.size() + 1);
     char *fields[8];
-    int count = split_pipe(line, fields, max);
+    int count = split_pipe(line, line_text.size(), fields, max);
     FUZZ_CHECK(count >= 1 && count <= max);
     std::string joined;
     for (int i = 0; i < count; ++i) {
@@ -54,10 +54,12 @@ void check_split(const std::string &line_text, int max) {
 // The usage rule as a scan of every row per line.
 void merge_usage_by_scan(const std::string &usage, container_table &table) {
     char line[kUsageLineMax + 1];
-    for (const char *pos = usage.c_str(); *pos;) {
-        if (next_line(&pos, line, kUsageLineMax) == 0) continue;
+    const char *const end = usage.c_str() + usage.size();
+    for (const char *pos = usage.c_str(); pos < end;) {
+        const size_t n = next_line(&pos, end, line, kUsageLineMax);
+        if (n == 0) continue;
         char *f[3];
-        if (split_pipe(line, f, 3) < 3) continue;
+        if (split_pipe(line, n, f, 3) < 3) continue;
         for (container_entry &row : table) {
             if (std::strncmp(row.id, f[0], std::strlen(f[0])) == 0) {
                 copy_field(row.cpu, sizeof row.cpu, f[1]);
@@ -78,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     usage = usage.substr(0, usage.find('\0'));
 
     container_table table;
-    read_listing(listing.c_str(), table);
+    read_listing(listing.c_str(), listing.size(), table);
     // The usage merge through its index must give what the plain rule
     // gives: each line to the first row, in table order, whose id begins
     // with the line's id.
     container_table expected = table;
     merge_usage_by_scan(usage, expected);
-    read_usage(usage.c_str(), table);
+    read_usage(usage.c_str(), usage.size(), table);
     FUZZ_CHECK(expected.size() == table.size());
     for (size_t i = 0; i < table.size(); ++i) FUZZ_CHECK(std::memcmp(&expected[i], &table[i], sizeof table[i]) == 0);
 

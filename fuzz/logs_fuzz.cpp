@@ -1,7 +1,7 @@
 // Cutting a captured log text into the "lines" elements: every element is
 // at most 2047 bytes and holds no line feed, each call moves on, and the
 // elements laid end to end, with the runs of CR and LF skipped between
-// them, give back the whole text.
+// them, give back the whole text, NUL bytes and all.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,8 +11,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.substr(0, text.find('\0'));
+    const std::string text(reinterpret_cast<const char *>(data), size);
     char *copy = static_cast<char *>(std::malloc(text.size() + 1));
     std::memcpy(copy, text.c_str(), text.size() + 1);
     // Exactly the element buffer the action uses, on the heap.
@@ -20,18 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     size_t at = 0;
     bool first = true;
-    for (const char *pos = copy; *pos;) {
+    const char *const end = copy + text.size();
+    for (const char *pos = copy; pos < end;) {
         const char *before = pos;
-        next_log_element(&pos, line);
-        FUZZ_CHECK(pos > before && pos <= copy + text.size());
-        FUZZ_CHECK(std::memchr(line, '\0', kLogLineMax + 1) != nullptr);
-        const size_t len = std::strlen(line);
-        FUZZ_CHECK(len <= kLogLineMax);
-        FUZZ_CHECK(std::strchr(line, '\n') == nullptr);
+        const size_t len = next_log_element(&pos, end, line);
+        FUZZ_CHECK(pos > before && pos <= end);
+        FUZZ_CHECK(len <= kLogLineMax && line[len] == '\0');
+        FUZZ_CHECK(std::memchr(line, '\n', len) == nullptr);
         // An empty element only for a text that starts with a line feed.
         if (len == 0) FUZZ_CHECK(first && text[0] == '\n');
         // The element is the text at this point...
-        FUZZ_CHECK(text.compare(at, len, line) == 0);
+        FUZZ_CHECK(text.compare(at, len, line, len) == 0);
         at += len;
         // ...and what was passed over after it is CR and LF only; a shorter
         // element than the limit ended at a line feed or at the end.

@@ -11,10 +11,10 @@
 
 namespace {
 
-void take_listing_line(char *line, container_table &table) {
+void take_listing_line(char *line, size_t length, container_table &table) {
     if (std::strncmp(line, "CONTAINER ID", 12) == 0) return;
     char *f[6];
-    int n = split_pipe(line, f, 6);
+    int n = split_pipe(line, length, f, 6);
     if (n < 2) return;
     container_entry &row = table.emplace_back();  // value-initialised: every field empty
     copy_field(row.id, sizeof row.id, f[0]);
@@ -75,13 +75,15 @@ private:
 
 }  // namespace
 
-bool read_listing(const char *text, container_table &table) {
+bool read_listing(const char *text, size_t length, container_table &table) {
     table.clear();
     char line[kListingLineMax + 1];
     const char *pos = text;
+    const char *const end = text + length;
     try {
-        while (*pos) {
-            if (next_line(&pos, line, kListingLineMax) > 0) take_listing_line(line, table);
+        while (pos < end) {
+            const size_t n = next_line(&pos, end, line, kListingLineMax);
+            if (n > 0) take_listing_line(line, n, table);
         }
     } catch (const std::bad_alloc &) {
         // A listing of many short lines takes far more memory as rows than
@@ -92,7 +94,7 @@ bool read_listing(const char *text, container_table &table) {
     return true;
 }
 
-void read_usage(const char *text, container_table &table) {
+void read_usage(const char *text, size_t length, container_table &table) {
     if (table.empty()) return;
     std::optional<id_index> built;
     try {
@@ -103,10 +105,12 @@ void read_usage(const char *text, container_table &table) {
     const id_index &index = *built;
     char line[kUsageLineMax + 1];
     const char *pos = text;
-    while (*pos) {
-        if (next_line(&pos, line, kUsageLineMax) == 0) continue;
+    const char *const end = text + length;
+    while (pos < end) {
+        const size_t n = next_line(&pos, end, line, kUsageLineMax);
+        if (n == 0) continue;
         char *f[3];
-        if (split_pipe(line, f, 3) < 3) continue;
+        if (split_pipe(line, n, f, 3) < 3) continue;
         const size_t at = index.first_with_prefix(f[0]);
         if (at == table.size()) continue;
         copy_field(table[at].cpu, sizeof table[at].cpu, f[1]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 
 // Field capacities, terminator included.
@@ -40,17 +41,19 @@ struct state_summary {
     int total, running, exited, paused, other;
 };
 
+// The outputs are read by their length: a NUL byte hides no line after it.
+//
 // Fills table from the listing output ("id|names|image|state|status|
 // ports" lines), starting from no rows: every accepted line becomes a row,
 // in order. Header lines and lines without a bar are dropped. Returns
 // false, with no rows, when memory runs out before every row is held.
-bool read_listing(const char *text, container_table &table);
+bool read_listing(const char *text, size_t length, container_table &table);
 
 // Adds CPU and memory from the usage output ("id|cpu|mem" lines) to the
 // first row, in table order, whose id begins with the line's id (an equal
 // id counts, an empty id matches row 0); later lines win. The rows are
 // indexed once by id, so each line costs a few comparisons, not a scan.
 // When memory for that index runs out, no figures are added.
-void read_usage(const char *text, container_table &table);
+void read_usage(const char *text, size_t length, container_table &table);
 
 state_summary summarize_states(const container_table &table);

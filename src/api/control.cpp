@@ -76,7 +76,7 @@ void action_control(const action_call &call) {
     reply_member(out, "op", op);
     reply_member(out, "cid", cid);
     reply_int(out, "exit_code", result.status);
-    reply_member(out, "output", result.text.get());
+    reply_member(out, "output", result.text.get(), result.length);
     reply_member(out, "utc", utc);
     reply_end(out);
 }

@@ -12,10 +12,11 @@ void copy_field(char *dst, size_t size, const char *src) {
     dst[n] = '\0';
 }
 
-int split_pipe(char *line, char **fields, int max) {
+int split_pipe(char *line, size_t length, char **fields, int max) {
     fields[0] = line;
     int count = 1;
-    for (char *p = line; count < max && (p = std::strchr(p, '|')) != nullptr;) {
+    char *const end = line + length;
+    for (char *p = line; count < max && (p = static_cast<char *>(std::memchr(p, '|', static_cast<size_t>(end - p))));) {
         *p++ = '\0';
         fields[count++] = p;
     }
@@ -24,16 +25,17 @@ int split_pipe(char *line, char **fields, int max) {
     return count;
 }
 
-size_t next_line(const char **pos, char *line, size_t limit) {
+size_t next_line(const char **pos, const char *end, char *line, size_t limit) {
     const char *p = *pos;
-    // Bounded by the terminator first, so the search for LF never reads
-    // past the end of the text.
-    size_t n = strnlen(p, limit);
+    // Bounded by the end first, so the search for LF never reads past the
+    // text.
+    const size_t left = static_cast<size_t>(end - p);
+    size_t n = left < limit ? left : limit;
     if (const void *lf = std::memchr(p, '\n', n)) n = static_cast<size_t>(static_cast<const char *>(lf) - p);
     std::memcpy(line, p, n);
     line[n] = '\0';
     p += n;
-    while (*p == '\r' || *p == '\n') ++p;
+    while (p < end && (*p == '\r' || *p == '\n')) ++p;
     *pos = p;
     return n;
 }

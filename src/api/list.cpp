@@ -59,8 +59,9 @@ void action_list(const action_call &call) {
         call.runner.run(commands, outputs, with_usage ? 2 : 1);
         // Rows that cannot all be held leave no data to vouch for, like
         // a listing whose output could not be held.
-        if (listing.text && listing.status == 0 && !read_listing(listing.text.get(), table)) rows_held = false;
-        if (usage.text && usage.status == 0) read_usage(usage.text.get(), table);
+        if (listing.text && listing.status == 0 && !read_listing(listing.text.get(), listing.length, table))
+            rows_held = false;
+        if (usage.text && usage.status == 0) read_usage(usage.text.get(), usage.length, table);
     }
 
     const state_summary sum = summarize_states(table);
@@ -78,7 +79,7 @@ void action_list(const action_call &call) {
         // A listing that could not be run or held counts as a daemon that
         // did not answer: there is no data to vouch for.
         reply_bool(out, "daemon_available", false);
-        reply_member(out, "error", rows_held ? listing.text.get() : nullptr);
+        reply_member(out, "error", rows_held ? listing.text.get() : nullptr, rows_held ? listing.length : 0);
     } else {
         reply_bool(out, "daemon_available", true);
     }

@@ -32,7 +32,9 @@ void reply_invalid(FILE *out, const char *code, const char *key, const char *val
 
 }  // namespace
 
-void next_log_element(const char **pos, char *line) { next_line(pos, line, kLogLineMax); }
+size_t next_log_element(const char **pos, const char *end, char *line) {
+    return next_line(pos, end, line, kLogLineMax);
+}
 
 void action_logs(const action_call &call) {
     FILE *const out = call.out;
@@ -85,12 +87,14 @@ void action_logs(const action_call &call) {
     json_scope lines = reply_array(out, "lines");
     if (text) {
         char line[kLogLineMax + 1];
-        for (const char *pos = text; *pos;) {
-            next_log_element(&pos, line);
-            reply_element(lines, line);
+        // By the output's length: a NUL byte in a log hides nothing after it.
+        const char *const end = text + result.length;
+        for (const char *pos = text; pos < end;) {
+            const size_t len = next_log_element(&pos, end, line);
+            reply_element(lines, line, len);
         }
     }
     reply_array_end(lines);
-    reply_member(out, "text", text);
+    reply_member(out, "text", text, result.length);
     reply_end(out);
 }

@@ -11,11 +11,12 @@ constexpr long long kLogTimeMax = 253402300799LL;
 // Longest element of the "lines" array, in bytes.
 constexpr size_t kLogLineMax = 2047;
 
-// Cuts the next element of the "lines" array from *pos into line (which
-// holds kLogLineMax + 1 bytes): up to the next LF, at most kLogLineMax
-// bytes; then skips every LF and CR that follows. Call only while **pos is
-// not the terminator.
-void next_log_element(const char **pos, char *line);
+// Cuts the next element of the "lines" array from *pos, in an output that
+// ends at `end`, into line (which holds kLogLineMax + 1 bytes): up to the
+// next LF, at most kLogLineMax bytes, NUL bytes included; then skips every
+// LF and CR that follows. Returns the element's length. Call only while
+// *pos < end.
+size_t next_log_element(const char **pos, const char *end, char *line);
 
 // The logs action: checks the identifier, then since, until and timestamps
 // (each optional), then the runtime; runs "logs --tail 100 <cid>", with

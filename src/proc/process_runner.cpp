@@ -219,6 +219,7 @@ void process_runner::run(const char *const *commands, command_output *out, int c
             }
             c.cap.text.get()[0] = '\0';
         }
+        out[i].length = c.cap.length;
         out[i].text = std::move(c.cap.text);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "proc/heap_text.h"
 
 // What one runtime command left behind; the action that ran the command
@@ -8,6 +10,10 @@ struct command_output {
     // Everything the command printed, as a terminated text; null when it
     // could not be started or its output could not be held in memory.
     heap_text text;
+    // The bytes of text before its terminator. The text is the command's
+    // output byte for byte, so it may hold NUL bytes of its own: readers go
+    // by this length, never by the first NUL.
+    size_t length = 0;
     // Its exit status: 0 to 255 as it exited, 128 + N when it died of
     // signal N, 124 when the request's deadline ended it, -1 when it could
     // not be started or its output could not be held.

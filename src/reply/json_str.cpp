@@ -68,12 +68,14 @@ size_t plain_span(const unsigned char *p, const unsigned char *end) {
 
 }  // namespace
 
-void json_str(FILE *out, const char *text) {
+void json_str(FILE *out, const char *text) { json_str(out, text, text ? std::strlen(text) : 0); }
+
+void json_str(FILE *out, const char *text, size_t length) {
     std::putc('"', out);
     if (text) {
         // Runs of plain bytes go out in one write.
         const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-        const unsigned char *const end = p + std::strlen(text);
+        const unsigned char *const end = p + length;
         for (;;) {
             const size_t plain = plain_span(p, end);
             if (plain) std::fwrite(p, 1, plain, out);

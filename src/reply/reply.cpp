@@ -89,6 +89,12 @@ void reply_member(FILE *out, const char *key, const char *text) {
     reply_member(in, key, text);
 }
 
+void reply_member(FILE *out, const char *key, const char *text, size_t length) {
+    json_scope in = reply_scope(out);
+    key_in(in, key);
+    json_str(out, text, length);
+}
+
 void reply_int(FILE *out, const char *key, long long value) {
     json_scope in = reply_scope(out);
     reply_int(in, key, value);
@@ -131,6 +137,11 @@ json_scope reply_array(json_scope &in, const char *key) { return open_in(in, key
 void reply_element(json_scope &array, const char *text) {
     next_in(array);
     json_str(array.out, text);
+}
+
+void reply_element(json_scope &array, const char *text, size_t length) {
+    next_in(array);
+    json_str(array.out, text, length);
 }
 
 json_scope reply_element_object(json_scope &array) {

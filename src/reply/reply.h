@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // The one vocabulary every JSON reply is written in: no other file writes a
@@ -74,6 +75,9 @@ json_scope reply_scope(FILE *out);
 //   reply_bool:   ,"<key>":true or false
 void reply_member(FILE *out, const char *key, const char *text);
 void reply_int(FILE *out, const char *key, long long value);
+// ,"<key>":"<text>" for the `length` bytes at text, NUL bytes included
+// (a captured output): json_str's counted form.
+void reply_member(FILE *out, const char *key, const char *text, size_t length);
 void reply_bool(FILE *out, const char *key, bool value);
 
 // The same members inside an object opened with reply_object: a comma
@@ -94,6 +98,8 @@ json_scope reply_array(json_scope &in, const char *key);
 // but the first: a text through json_str, or an object that is open until
 // its reply_object_end.
 void reply_element(json_scope &array, const char *text);
+// An element of the `length` bytes at text, NUL bytes included.
+void reply_element(json_scope &array, const char *text, size_t length);
 json_scope reply_element_object(json_scope &array);
 
 // Closes an object ("}") or an array ("]") opened above.

@@ -14,7 +14,7 @@ std::vector<std::string> split(const std::string &line, int max) {
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back('\0');
     char *fields[8];
-    int n = split_pipe(buf.data(), fields, max);
+    int n = split_pipe(buf.data(), line.size(), fields, max);
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i) out.push_back(fields[i]);
     return out;
@@ -28,6 +28,8 @@ TEST(SplitPipe, FieldsAndLastFieldCut) {
     EXPECT_EQ(split("|x", 6), (v{"", "x"}));
     EXPECT_EQ(split("a|", 6), (v{"a", ""}));
     EXPECT_EQ(split("1|2|3|4|5|6|7|8", 6), (v{"1", "2", "3", "4", "5", "6|7|8"}));
+    // A NUL ends its own field's text, not the fields after it.
+    EXPECT_EQ(split(std::string("a|b\0c|d", 7), 6), (v{"a", "b", "d"}));
     EXPECT_EQ(split("id|1%|2MiB / 3GiB|x", 3), (v{"id", "1%", "2MiB / 3GiB|x"}));
     EXPECT_EQ(split("a\r|b|c\r", 6), (v{"a\r", "b", "c"}));
     EXPECT_EQ(split("a|b\rtail|c", 2), (v{"a", "b"}));
@@ -76,9 +78,10 @@ TEST(StateWord, NormalisationTable) {
 std::vector<std::string> log_elements(const std::string &text) {
     std::vector<std::string> out;
     char line[kLogLineMax + 1];
-    for (const char *pos = text.c_str(); *pos;) {
-        next_log_element(&pos, line);
-        out.push_back(line);
+    const char *const end = text.c_str() + text.size();
+    for (const char *pos = text.c_str(); pos < end;) {
+        const size_t len = next_log_element(&pos, end, line);
+        out.emplace_back(line, len);
     }
     return out;
 }
@@ -95,6 +98,10 @@ TEST(LogElements, Cutting) {
               (v{std::string(2047, 'x'), std::string(2047, 'x'), std::string(906, 'x')}));
     EXPECT_EQ(log_elements(std::string(2047, 'x') + "\nz"), (v{std::string(2047, 'x'), "z"}));
     EXPECT_EQ(log_elements(std::string(2047, 'x') + "\r\r\nz"), (v{std::string(2047, 'x'), "z"}));
+    // A NUL byte is part of its line, and hides none of the lines after it.
+    using namespace std::string_literals;
+    EXPECT_EQ(log_elements("a\0b\n\0\nc"s), (v{"a\0b"s, "\0"s, "c"}));
+    EXPECT_EQ(log_elements("\0"s), (v{"\0"s}));
 }
 
 }  // namespace

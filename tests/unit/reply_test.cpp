@@ -44,6 +44,12 @@ TEST(JsonStr, NullIsEmptyString) {
     EXPECT_EQ(written_by([](FILE *out) { json_str(out, nullptr); }), "\"\"");
 }
 
+TEST(JsonStr, CountedTextKeepsNulAndWhatFollows) {
+    EXPECT_EQ(written_by([](FILE *out) { json_str(out, "a\0b\n", 4); }), "\"a\\u0000b\\n\"");
+    EXPECT_EQ(written_by([](FILE *out) { json_str(out, "\0", 1); }), "\"\\u0000\"");
+    EXPECT_EQ(written_by([](FILE *out) { json_str(out, nullptr, 0); }), "\"\"");
+}
+
 TEST(JsonStr, EveryControlByteUsesItsForm) {
     for (int c = 1; c < 0x20; ++c) {
         std::string in(1, static_cast<char>(c));
