@@ -53,6 +53,7 @@ set(PAGE_PARTS
     list       # asking for the list, showing it, live view, row operations
     log_view   # the log card's lines drawn, search marks, wrap, download
     logs       # the log card and Follow
+    events_card # the node's timeline: the Events card
     start)     # start-up: the theme, the controls, the first list
 
 # Hex of one file, without its final line feed. Hex digits come in pairs, so

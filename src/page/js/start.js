@@ -4,7 +4,8 @@
 import { stored, store, storageReadable, theme, $ } from './helpers.js';
 import { rowActions, render, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { live, liveTimer, refresh, setLive, act } from './list.js';
+import { list, live, liveTimer, refresh, setLive, act } from './list.js';
+import { str } from './replies.js';
 import {
   logView,
   logWatchBlocks,
@@ -16,7 +17,18 @@ import {
   logStoreWrap,
   logDownloadNow,
 } from './log_view.js';
-import { logs, followTimer, fetchLogs, setFollow, openLogs, closeLogs } from './logs.js';
+import {
+  logs,
+  followTimer,
+  fetchLogs,
+  setFollow,
+  openLogs,
+  closeLogs,
+  logsSetTimes,
+  logsTimesStored,
+  logsSetSince,
+} from './logs.js';
+import { eventsDraw, eventsFetch, eventsOpen, eventsClose, eventsSetSince, eventsStart } from './events_card.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
@@ -30,7 +42,10 @@ $('themeBtn').addEventListener('click', () => {
 });
 $('refreshBtn').addEventListener('click', refresh);
 $('reloadBtn').addEventListener('click', refresh);
-$('q').addEventListener('input', render);
+$('q').addEventListener('input', () => {
+  render();
+  eventsDraw();
+});
 $('q').addEventListener('keydown', (e) => {
   if (e.key === 'Enter') refresh();
 });
@@ -58,6 +73,25 @@ $('logWrap').addEventListener('click', () => {
 $('logDownload').addEventListener('click', () => {
   logDownloadNow(logs.name);
 });
+$('logTimes').addEventListener('click', () => {
+  logsSetTimes(!logs.times);
+});
+$('logSince').addEventListener('change', (e) => {
+  logsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
+});
+$('eventsBtn').addEventListener('click', () => eventsOpen($('eventsBtn')));
+$('eventsSince').addEventListener('change', (e) => {
+  eventsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
+});
+$('eventsReload').addEventListener('click', eventsFetch);
+$('eventsClose').addEventListener('click', eventsClose);
+eventsStart(
+  (id) => {
+    const c = (list.data.containers || []).find((r) => str(r.id).startsWith(id));
+    if (c) openLogs(c);
+  },
+  () => str(list.data.runtime && list.data.runtime.bin),
+);
 $('liveBtn').addEventListener('click', () => {
   setLive(!live.on);
   store('hullmon_live', live.on ? '1' : '0');
@@ -74,5 +108,6 @@ setLive(stored('hullmon_live') === '1');
 setFollow(false);
 logSetOnly(false);
 logSetWrap(logWrapStored());
+logsSetTimes(logsTimesStored());
 logWatchBlocks();
 refresh();
