@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all deps build test lint run bench fuzz deb clean
+.PHONY: all deps build test lint run bench fuzz deb screenshots clean
 
 all: build
 
@@ -45,6 +45,12 @@ bench: deps
 
 fuzz:
 	./fuzz/run.sh
+
+# The README's pictures of the page (docs/img/), made from the sandbox's
+# sample containers in headless Chromium (scripts/screenshots.sh).
+screenshots: deps
+	@$(MAKE) --no-print-directory build
+	./scripts/screenshots.sh $(BUILD)/hullmon
 
 # The Debian package build-deb/hullmon_<version>_<arch>.deb: the same
 # statically linked program, hardened with dpkg-buildflags' flags (from

@@ -111,6 +111,8 @@ cmd_samples() {
     # shellcheck disable=SC2016 # expanded inside the container
     ticker='trap "exit 0" TERM; while :; do echo "tick $(date -u +%H:%M:%S)"; sleep 5; done'
     batch='echo "batch: 3 files processed"; echo "batch: done"'
+    # One that needs attention: it exits with an error code of its own.
+    crash='echo "crash: loading /etc/app.conf"; printf "\033[31mcrash: /etc/app.conf: no such file\033[0m\n"; exit 3'
 
     if [ "$engine" = sb_docker ]; then
         # The sandbox's Docker Engine runs without a bridge network.
@@ -125,13 +127,16 @@ cmd_samples() {
     run_sample sample-worker --network none -- "$worker"
     run_sample sample-paused --network none -- "$ticker"
     run_sample sample-batch --network none -- "$batch"
+    run_sample sample-crash --network none -- "$crash"
     # Polled: `podman wait` can take tens of seconds to notice an exit when
     # it runs without a terminal.
-    i=0
-    until $engine inspect --format '{{.State.Status}}' sample-batch | grep -qE '^(exited|stopped)$'; do
-        i=$((i+1))
-        [ $i -gt 100 ] && break
-        sleep 0.1
+    for done in sample-batch sample-crash; do
+        i=0
+        until $engine inspect --format '{{.State.Status}}' "$done" | grep -qE '^(exited|stopped)$'; do
+            i=$((i+1))
+            [ $i -gt 100 ] && break
+            sleep 0.1
+        done
     done
     $engine create --name sample-new --label "$LABEL=sample" --network none \
         "$IMAGE" sh -c 'echo "new: first start"; sleep 3600' >/dev/null

@@ -20,8 +20,8 @@ const char kUsage[] = "hullmon " HULLMON_VERSION "\n"
                       "usage: hullmon [--meta|--version|--help]\n"
                       "       QUERY_STRING='action=list|info|logs&cid=<id>' hullmon\n";
 
-// One fully buffered output stream, large enough for the page and for most
-// replies, so a request usually costs a single write.
+// One fully buffered output stream, large enough for most replies, so a
+// request usually costs a single write (the page, two).
 char g_out_buffer[1 << 16];
 
 void put(const char *text, size_t len) { std::fwrite(text, 1, len, stdout); }

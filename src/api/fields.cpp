@@ -3,8 +3,8 @@
 #include <cstring>
 
 // The scans below use the C library's string routines, which look at many
-// bytes per step: a listing of 256 rows or 100 long log lines passes through
-// them on every request.
+// bytes per step: a listing of thousands of rows or 100 long log lines
+// passes through them on every request.
 
 void copy_field(char *dst, size_t size, const char *src) {
     size_t n = src ? strnlen(src, size - 1) : 0;

@@ -76,10 +76,10 @@ function(page_file_hex name out)
 endfunction()
 
 # A script as the page carries it: without what only the checkers read (its
-# @ts-check line, its imports, the export keywords, JSDoc blocks) and
-# without the lines that hold only a comment, which only a reader of the
-# sources needs (ESLint directives aside). The page must stay below 64 kB
-# (docs/PERFORMANCE.md), and the comment lines were a quarter of it.
+# @ts-check line, its imports, the export keywords, JSDoc blocks), and
+# otherwise as written, comments included. The JSDoc blocks go because they
+# are types rather than prose and would add a third to the page
+# (docs/PERFORMANCE.md, "The page's size").
 function(page_script_text text out)
   string(REGEX REPLACE "^// @ts-check\n" "" text "${text}")
   string(REGEX REPLACE "(^|\n)import ({[^}]*} from )?[^\n]*" "" text "${text}")
@@ -92,13 +92,14 @@ function(page_script_text text out)
     string(REGEX REPLACE "\n[ \t]*/\\*\\*([^*]|\\*+[^*/])*\\*+/[ \t]*\n" "\n" text "${text}")
   endwhile()
   string(REGEX REPLACE "/\\*\\*([^*]|\\*+[^*/])*\\*+/ ?" "" text "${text}")
-  # A comment line goes, but an ESLint directive stays: make lint checks
-  # the joined script too.
-  string(REPLACE "// eslint-" "/*eslint-directive*/" text "${text}")
-  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
-  string(REPLACE "/*eslint-directive*/" "// eslint-" text "${text}")
   string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
   string(REGEX REPLACE "^\n+" "" text "${text}")
+  # Inside <script>, "</script" ends the element and "<!--" changes how the
+  # browser reads the rest, in a comment as in code.
+  string(TOLOWER "${text}" lower)
+  if(lower MATCHES "</script|<!--")
+    message(FATAL_ERROR "a script of the page holds </script or <!--, which would break the page")
+  endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 

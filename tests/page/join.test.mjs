@@ -81,13 +81,14 @@ const PROBE = `
  * @param {string} s
  */
 export function joinProbe(s) {
-  // A comment line goes.
+  // A comment line stays.
   // eslint-disable-next-line no-control-regex
   return /** @type {string} */ (s).replace(/\\x1b/g, '') + 'kept'; // a trailing comment stays
 }
 `;
 const PROBE_JOINED = `
 function joinProbe(s) {
+  // A comment line stays.
   // eslint-disable-next-line no-control-regex
   return (s).replace(/\\x1b/g, '') + 'kept'; // a trailing comment stays
 }
@@ -102,23 +103,15 @@ test('the parts become one function scope without what only the checkers read', 
   assert.ok(script.startsWith("(function(){\n'use strict';\n"), script.slice(0, 80));
   assert.ok(script.endsWith('\n})();\n'));
   assert.ok(script.includes(PROBE_JOINED), 'the probe as joined');
-  // Lines that hold only a comment go too: only a reader of the sources
-  // needs them, and the page must stay below its budget.
-  for (const gone of [
-    /^import /m,
-    /^export /m,
-    /@ts-check/,
-    /\/\*\*/,
-    /@typedef/,
-    /\n\n\n/,
-    /^[ \t]*\/\/(?! eslint-)/m,
-  ]) {
+  for (const gone of [/^import /m, /^export /m, /@ts-check/, /\/\*\*/, /@typedef/, /\n\n\n/]) {
     assert.doesNotMatch(script, gone);
   }
-  // One classic script that parses, holding every function a part exports.
+  // One classic script that parses, holding every function a part exports,
+  // and each part's heading comment: the comments stay for the reader.
   assert.doesNotThrow(() => new Script(script));
   for (const file of readdirSync(join(PAGE, 'js'))) {
     const source = readFileSync(join(PAGE, 'js', file), 'utf8');
+    assert.ok(script.includes(source.split('\n')[1] + '\n'), `${file}: its heading`);
     for (const [, name] of source.matchAll(/^export function (\w+)/gm)) {
       assert.match(script, new RegExp(`\\nfunction ${name}\\(`), `${file}: ${name}`);
     }
@@ -131,9 +124,10 @@ test("the head's theme scripts are carried like the parts", () => {
   const head = page.slice(0, page.indexOf('<body>'));
   const scripts = [...head.matchAll(/<script>([^<]*)<\/script>/g)].map((m) => m[1]);
   assert.equal(scripts.length, 2);
-  for (const script of scripts) {
-    assert.doesNotMatch(script, /@ts-check|\/\*\*|^[ \t]*\/\//m);
-    assert.doesNotThrow(() => new Script(script));
+  for (const [i, name] of ['theme_early.js', 'theme_bridge.js'].entries()) {
+    assert.doesNotMatch(scripts[i], /@ts-check|\/\*\*/);
+    assert.ok(scripts[i].startsWith(readFileSync(join(PAGE, name), 'utf8').split('\n')[1] + '\n'), name);
+    assert.doesNotThrow(() => new Script(scripts[i]));
   }
 });
 
@@ -158,6 +152,11 @@ const refusals = [
     atEnd('logs', '\nfunction joinTwice() {}\n'),
     'js/logs.js: function joinTwice is defined by an earlier part too',
     atEnd('replies', '\nfunction joinTwice() {}\n'),
+  ],
+  [
+    'a comment that would end the script element',
+    atEnd('sort', '\n// The end of the page: </SCRIPT>\n'),
+    'a script of the page holds </script or <!--',
   ],
   [
     'a part the list lacks',

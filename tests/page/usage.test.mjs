@@ -2,16 +2,7 @@
 // back, carrying figures over to a list without usage, and the history.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  cpuValue,
-  memValue,
-  percent,
-  bytes,
-  carryUsage,
-  remember,
-  samplesOf,
-  HIST_MAX,
-} from '../../src/page/js/usage.js';
+import { cpuValue, memValue, percent, bytes, carryUsage, remember, samplesOf } from '../../src/page/js/usage.js';
 
 test('cpuValue reads the percent of a usage text', () => {
   const cases = [
@@ -118,10 +109,16 @@ test('remember samples full lists only, and forgets gone containers', () => {
   assert.equal(hist.has('a'), false);
 });
 
-test('remember keeps the last HIST_MAX samples', () => {
+// The README promises 60 samples of history (five minutes of the live
+// view): the 60 newest, oldest first, for CPU and memory alike.
+test('remember keeps the last 60 samples', () => {
   const hist = new Map();
-  for (let i = 1; i <= HIST_MAX + 5; i++) remember(hist, [row('a', 'running', `${i}%`, '')], true);
-  const cpu = samplesOf(hist, 'a').cpu;
-  assert.equal(cpu.length, HIST_MAX);
-  assert.deepEqual([cpu[0], cpu[HIST_MAX - 1]], [6, HIST_MAX + 5]);
+  for (let i = 1; i <= 75; i++) remember(hist, [row('a', 'running', `${i}%`, `${i}MiB / 1GiB`)], true);
+  const { cpu, mem } = samplesOf(hist, 'a');
+  const want = Array.from({ length: 60 }, (_, k) => k + 16);
+  assert.deepEqual(cpu, want);
+  assert.deepEqual(
+    mem,
+    want.map((n) => n * 1048576),
+  );
 });

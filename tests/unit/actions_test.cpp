@@ -291,7 +291,7 @@ TEST(Actions, ListUsageZeroRunsTheListingAlone) {
     for (const action_case &c : cases) run_case(c);
 }
 
-// A command the deadline ended reports 124, as the README promises: the
+// A command the deadline ended reports 124, as docs/API.md promises: the
 // fake runner takes that status and the note from the process runner's
 // own constant and writer, so the 124 written here holds the runner to it.
 TEST(Actions, LogsAndControlTimedOutAre409With124) {

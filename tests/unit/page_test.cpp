@@ -56,7 +56,7 @@ TEST(Page, EmbeddedIsStandaloneWithoutTheBackLinkAndMarked) {
     ASSERT_NE(html_at, std::string::npos);
     want.replace(html_at, html.size(), "<html lang='en' class='embedded'>");
     EXPECT_EQ(embedded, want);
-    EXPECT_EQ(standalone.find("embedded'"), std::string::npos) << "the standalone page carries the mark";
+    EXPECT_EQ(standalone.find("class='embedded'"), std::string::npos) << "the standalone page carries the mark";
 }
 
 TEST(Page, SevenBitAscii) {

@@ -5,7 +5,7 @@
 // kept in local storage for the next visit.
 import { sortParse, sortText, sortNext, sortAria, SORT_COLUMNS } from './sort.js';
 import { stored, store } from './helpers.js';
-import { table, render } from './table.js';
+import { tableSortChoice, tableSortBy, redraw } from './table.js';
 
 /** @import { SortColumn } from './sort.js' */
 
@@ -34,7 +34,7 @@ function headersShow() {
   headerButtons().forEach((b) => {
     const column = headerColumn(b);
     const th = b.parentElement;
-    const aria = column ? sortAria(table.sort, column) : null;
+    const aria = column ? sortAria(tableSortChoice(), column) : null;
     if (!th) return;
     if (aria) th.setAttribute('aria-sort', aria);
     else th.removeAttribute('aria-sort');
@@ -46,12 +46,12 @@ function headersShow() {
  * @param {SortColumn} column
  */
 function headerClick(column) {
-  return function () {
-    table.sort = sortNext(table.sort, column);
-    table.order = null;
-    store(SORT_STORE_KEY, sortText(table.sort));
+  return () => {
+    const choice = sortNext(tableSortChoice(), column);
+    tableSortBy(choice);
+    store(SORT_STORE_KEY, sortText(choice));
     headersShow();
-    render();
+    redraw();
   };
 }
 
@@ -59,7 +59,7 @@ function headerClick(column) {
 // drawn in that order. Sorting keeps the search, the filter, the drawn
 // window and the focus (it stays on the header).
 export function headersStart() {
-  table.sort = sortParse(stored(SORT_STORE_KEY));
+  tableSortBy(sortParse(stored(SORT_STORE_KEY)));
   headerButtons().forEach((b) => {
     const column = headerColumn(b);
     if (column) b.addEventListener('click', headerClick(column));

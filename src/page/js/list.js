@@ -4,12 +4,12 @@
 // and the table, the live view that asks again on a timer, and the
 // operations of a row's buttons, after which the list is asked again.
 import { str, listingOk } from './replies.js';
-import { carryUsage, remember } from './usage.js';
+import { carryUsage } from './usage.js';
 import { listFresh, storedMs, splitRefresh } from './order.js';
 import { repeater } from './schedule.js';
 import { stored, store, $, txt, badge, note, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
 import { listRequest, controlRequest, ctx } from './requests.js';
-import { table, sync, render } from './table.js';
+import { tableTake, tableAttention } from './table.js';
 
 /** @import { ListAnswer, Container, Summary } from './replies.js' */
 /** @import { ListOrder } from './order.js' */
@@ -18,12 +18,13 @@ import { table, sync, render } from './table.js';
 // The listing gets a head start of LIST_HEAD_START ms (see refresh).
 const LIST_HEAD_START = 120;
 const LIST_MS_KEY = 'hullmon_list_ms_' + ctx.node;
+const LIVE_STORE_KEY = 'hullmon_live';
 // The live view asks for the full list again LIVE_EVERY ms after the
 // previous one ended, LIVE_RETRY ms after a failed one.
 const LIVE_EVERY = 5000;
 const LIVE_RETRY = 30000;
 
-export const list = {
+const list = {
   /** @type {ListAnswer} the last list reply, kept whole as received */
   data: { containers: [] },
   // The number of the last refresh, and of the newest one shown.
@@ -38,7 +39,7 @@ export const list = {
   // in the note: on podman that list answers before anyone could read it.
   refused: { text: '', at: 0 },
 };
-export const live = { on: false, failed: false };
+const live = { on: false, failed: false };
 
 // Live view: asks again on a timer that starts when the previous list
 // ended, so a slow engine is never asked twice at once, and rests while
@@ -95,13 +96,11 @@ function showList(j, full, my) {
         : (s.total === undefined || s.total === null ? 0 : s.total) + ' container(s) on this node',
     );
   }
-  if (listingOk(list.data)) remember(table.hist, containers(), full);
-  sync(containers());
+  tableTake(containers(), listingOk(list.data), full);
   // Attention is counted by the page, from the rows of a list reply; a
   // reply without counts (a refusal) counts nothing.
-  txt('k-attn', list.data.summary ? table.attn : null);
-  $('k-attn').classList.toggle('bad', !!list.data.summary && table.attn > 0);
-  render();
+  txt('k-attn', list.data.summary ? tableAttention() : null);
+  $('k-attn').classList.toggle('bad', !!list.data.summary && tableAttention() > 0);
 }
 
 // Asks for one list. With usage false the program runs the listing alone
@@ -170,9 +169,21 @@ function liveList() {
 }
 
 /** @param {boolean} on */
-export function setLive(on) {
+function setLive(on) {
   live.on = on;
   showToggle('liveBtn', 'Live', on);
+}
+
+// The live view as the last visit left it.
+export function liveStart() {
+  setLive(stored(LIVE_STORE_KEY) === '1');
+}
+
+// The Live button: the live view on or off, kept for the next visit.
+export function liveToggle() {
+  setLive(!live.on);
+  store(LIVE_STORE_KEY, live.on ? '1' : '0');
+  liveTimer.plan();
 }
 
 /**
@@ -201,4 +212,19 @@ export function act(c, op) {
       note(failText(e));
     },
   );
+}
+
+/** The runtime's path in the last list, empty without one. */
+export function listRuntimeBin() {
+  return str(list.data.runtime && list.data.runtime.bin);
+}
+
+/**
+ * The container of the last list whose full id starts with `id` (an
+ * event's 12 characters), or null.
+ * @param {string} id
+ * @returns {Container | null}
+ */
+export function listContainer(id) {
+  return (list.data.containers || []).find((c) => !!id && str(c.id).startsWith(id)) || null;
 }

@@ -5,7 +5,15 @@
 // only the matching lines; wrap; and the download of what the card holds.
 import { $, el, stored, store, showToggle } from './helpers.js';
 import { ansiClasses, ansiRgb } from './ansi.js';
-import { logBookNew, logStart, logFollow, logPlainText, logFileName, logThousands } from './log_merge.js';
+import {
+  logBookNew,
+  logStart,
+  logFollow,
+  logPlainText,
+  logFileName,
+  logThousands,
+  logTitleCount,
+} from './log_merge.js';
 import { logQuery, logRanges, logStep, logPieces } from './log_search.js';
 
 /** @typedef {import('./ansi.js').AnsiRun} AnsiRun */
@@ -27,7 +35,7 @@ const LOG_NO_RANGES = /** @type {number[]} */ ([]);
 const LOG_CHUNK = 100;
 
 /** What the card shows: one row per held line, in step with book.lines. */
-export const logView = {
+const logView = {
   book: logBookNew(),
   /** @type {LogRow[]} */
   rows: [],
@@ -276,18 +284,36 @@ export function logSetOnly(on) {
 }
 
 /** @param {boolean} on */
-export function logSetWrap(on) {
+function logSetWrap(on) {
   logView.wrap = on;
   showToggle('logWrap', 'Wrap', on);
   logBody().classList.toggle('nowrap', !on);
 }
 
-export function logWrapStored() {
-  return stored(LOG_WRAP_KEY) !== '0';
+// Wrap as the last visit left it.
+export function logWrapStart() {
+  logSetWrap(stored(LOG_WRAP_KEY) !== '0');
 }
-/** @param {boolean} on */
-export function logStoreWrap(on) {
-  store(LOG_WRAP_KEY, on ? '1' : '0');
+
+// The Wrap button: wrap on or off, kept for the next visit.
+export function logToggleWrap() {
+  logSetWrap(!logView.wrap);
+  store(LOG_WRAP_KEY, logView.wrap ? '1' : '0');
+}
+
+// The Only matching lines button.
+export function logToggleOnly() {
+  logSetOnly(!logView.only);
+}
+
+/** How many lines the card holds. */
+export function logHeld() {
+  return logView.book.lines.length;
+}
+
+/** The title's count of the lines the card holds (logTitleCount). */
+export function logCountText() {
+  return logTitleCount(logView.book);
 }
 
 /**

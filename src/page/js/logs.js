@@ -8,15 +8,23 @@ import { repeater } from './schedule.js';
 import { DASH, DOTS, $, failText, showToggle, visible, stored, store, PAGE_TIMERS } from './helpers.js';
 import { logsRequest } from './requests.js';
 import { rowName } from './table.js';
-import { logLinesOf, logTitleCount } from './log_merge.js';
-import { logView, logShowText, logShowStart, logShowFollow, logToBottom } from './log_view.js';
+import { logLinesOf } from './log_merge.js';
+import {
+  logShowText,
+  logShowStart,
+  logShowFollow,
+  logToBottom,
+  logHeld,
+  logCountText,
+  logDownloadNow,
+} from './log_view.js';
 
 /** @import { LogsAnswer, Container } from './replies.js' */
 
 // Follow asks for the logs again FOLLOW_EVERY ms after each reply.
 const FOLLOW_EVERY = 2000;
 
-export const logs = {
+const logs = {
   // The full id and the name of the container whose logs were opened last.
   cid: '',
   name: '',
@@ -71,14 +79,7 @@ function showLogTitle() {
     return;
   }
   $('logTitle').textContent =
-    'Logs ' +
-    DASH +
-    ' ' +
-    logs.name +
-    ' (' +
-    logTitleCount(logView.book) +
-    (logs.trouble ? '; ' + logs.trouble : '') +
-    ')';
+    'Logs ' + DASH + ' ' + logs.name + ' (' + logCountText() + (logs.trouble ? '; ' + logs.trouble : '') + ')';
 }
 
 /**
@@ -90,7 +91,7 @@ function showLogTitle() {
  */
 function showLogReply(j, followed) {
   j = j || {};
-  const held = logView.book.lines.length > 0;
+  const held = logHeld() > 0;
   if (j.ok !== true) {
     const why = 'error: ' + (str(j.error) || 'unknown');
     if (followed && held) logs.trouble = why;
@@ -115,7 +116,7 @@ function showLogReply(j, followed) {
  * @param {string} cid
  * @param {'open' | 'reload' | 'follow'} why
  */
-export function fetchLogs(cid, why) {
+function fetchLogs(cid, why) {
   const my = ++logs.sent;
   const keepOnFailure = why !== 'open';
   function current() {
@@ -220,22 +221,32 @@ export function closeLogs() {
     }
 }
 
+// Reload: the logs of the container shown, asked again.
+export function logsReload() {
+  if (logs.cid) fetchLogs(logs.cid, 'reload');
+}
+
+// The Follow button.
+export function logsToggleFollow() {
+  setFollow(!logs.follow);
+}
+
+// Download: the lines the card holds, named after their container.
+export function logsDownload() {
+  logDownloadNow(logs.name);
+}
+
 /**
  * The Timestamps toggle: kept under hullmon_log_times; a change asks for
  * the lines again, with or without the engine's times.
  * @param {boolean} on
  */
-export function logsSetTimes(on) {
+function logsSetTimes(on) {
   const was = logs.times;
   logs.times = on;
   showToggle('logTimes', 'Timestamps', on);
   store('hullmon_log_times', on ? '1' : '0');
   if (was !== on && logs.cid && !$('logCard').classList.contains('hide')) fetchLogs(logs.cid, 'reload');
-}
-
-/** Whether timestamps were on when the page was last used. */
-export function logsTimesStored() {
-  return stored('hullmon_log_times') === '1';
 }
 
 /**
@@ -248,4 +259,14 @@ export function logsSetSince(value) {
   logs.until = 0;
   logs.before = '';
   if (logs.cid) fetchLogs(logs.cid, 'reload');
+}
+
+// The Timestamps button.
+export function logsToggleTimes() {
+  logsSetTimes(!logs.times);
+}
+
+// At start, Timestamps as the page was last used.
+export function logsTimesStart() {
+  logsSetTimes(stored('hullmon_log_times') === '1');
 }

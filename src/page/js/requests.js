@@ -16,7 +16,8 @@ export const ctx = (function () {
   const c = { hub: param('plugin'), node: param('node'), sid: param('id'), pwd: param('pwd') };
   if (!c.pwd && c.node) c.pwd = stored('kelm_pwd_' + c.node) || '';
   if (!c.pwd) c.pwd = stored('kelm_active_pwd') || '';
-  return c;
+  // Read by every part, changed by none: it is what the address said.
+  return Object.freeze(c);
 })();
 
 const base = ctx.hub ? '/plugins?plugin=' + ctx.hub : '/hullmon';

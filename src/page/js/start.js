@@ -1,31 +1,29 @@
 // @ts-check
 // Start-up: the theme, the controls wired to what they do, the live and
 // follow timers woken when the page shows again, and the first list.
-import { stored, store, storageReadable, theme, $ } from './helpers.js';
-import { rowActions, render, watchTableEnd } from './table.js';
+import { stored, storageReadable, theme, $ } from './helpers.js';
+import { tableRowActions, redraw, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { list, live, liveTimer, refresh, setLive, act } from './list.js';
-import { str } from './replies.js';
+import { liveTimer, refresh, liveStart, liveToggle, act, listRuntimeBin, listContainer } from './list.js';
 import {
-  logView,
   logWatchBlocks,
   logSearchNow,
   logStepMatch,
   logSetOnly,
-  logSetWrap,
-  logWrapStored,
-  logStoreWrap,
-  logDownloadNow,
+  logToggleOnly,
+  logToggleWrap,
+  logWrapStart,
 } from './log_view.js';
 import {
-  logs,
   followTimer,
-  fetchLogs,
   setFollow,
   openLogs,
   closeLogs,
-  logsSetTimes,
-  logsTimesStored,
+  logsReload,
+  logsToggleFollow,
+  logsDownload,
+  logsToggleTimes,
+  logsTimesStart,
   logsSetSince,
 } from './logs.js';
 import { eventsDraw, eventsFetch, eventsOpen, eventsClose, eventsSetSince, eventsStart } from './events_card.js';
@@ -33,8 +31,7 @@ import { eventsDraw, eventsFetch, eventsOpen, eventsClose, eventsSetSince, event
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
 
-rowActions.op = act;
-rowActions.logs = openLogs;
+tableRowActions({ op: act, logs: openLogs });
 watchTableEnd();
 headersStart();
 $('themeBtn').addEventListener('click', () => {
@@ -43,39 +40,26 @@ $('themeBtn').addEventListener('click', () => {
 $('refreshBtn').addEventListener('click', refresh);
 $('reloadBtn').addEventListener('click', refresh);
 $('q').addEventListener('input', () => {
-  render();
+  redraw();
   eventsDraw();
 });
 $('q').addEventListener('keydown', (e) => {
   if (e.key === 'Enter') refresh();
 });
-$('state').addEventListener('change', render);
+$('state').addEventListener('change', redraw);
 $('logClose').addEventListener('click', closeLogs);
-$('logReload').addEventListener('click', () => {
-  if (logs.cid) fetchLogs(logs.cid, 'reload');
-});
-$('logFollow').addEventListener('click', () => {
-  setFollow(!logs.follow);
-});
+$('logReload').addEventListener('click', logsReload);
+$('logFollow').addEventListener('click', logsToggleFollow);
 $('logSearch').addEventListener('input', logSearchNow);
 $('logSearch').addEventListener('keydown', (e) => {
   if (e.key !== 'Enter') return;
   e.preventDefault();
   logStepMatch(e.shiftKey ? -1 : 1);
 });
-$('logOnly').addEventListener('click', () => {
-  logSetOnly(!logView.only);
-});
-$('logWrap').addEventListener('click', () => {
-  logSetWrap(!logView.wrap);
-  logStoreWrap(logView.wrap);
-});
-$('logDownload').addEventListener('click', () => {
-  logDownloadNow(logs.name);
-});
-$('logTimes').addEventListener('click', () => {
-  logsSetTimes(!logs.times);
-});
+$('logOnly').addEventListener('click', logToggleOnly);
+$('logWrap').addEventListener('click', logToggleWrap);
+$('logDownload').addEventListener('click', logsDownload);
+$('logTimes').addEventListener('click', logsToggleTimes);
 $('logSince').addEventListener('change', (e) => {
   logsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
 });
@@ -85,18 +69,11 @@ $('eventsSince').addEventListener('change', (e) => {
 });
 $('eventsReload').addEventListener('click', eventsFetch);
 $('eventsClose').addEventListener('click', eventsClose);
-eventsStart(
-  (id) => {
-    const c = (list.data.containers || []).find((r) => str(r.id).startsWith(id));
-    if (c) openLogs(c);
-  },
-  () => str(list.data.runtime && list.data.runtime.bin),
-);
-$('liveBtn').addEventListener('click', () => {
-  setLive(!live.on);
-  store('hullmon_live', live.on ? '1' : '0');
-  liveTimer.plan();
-});
+eventsStart((id) => {
+  const c = listContainer(id);
+  if (c) openLogs(c);
+}, listRuntimeBin);
+$('liveBtn').addEventListener('click', liveToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when
 // its pause was longer than the usual wait.
 document.addEventListener('visibilitychange', () => {
@@ -104,10 +81,10 @@ document.addEventListener('visibilitychange', () => {
   followTimer.plan();
 });
 
-setLive(stored('hullmon_live') === '1');
+liveStart();
 setFollow(false);
 logSetOnly(false);
-logSetWrap(logWrapStored());
-logsSetTimes(logsTimesStored());
+logWrapStart();
+logsTimesStart();
 logWatchBlocks();
 refresh();

@@ -3,9 +3,11 @@
 // in steps as the user scrolls, in the runtime's order or sorted, the
 // search and state filter (or the containers that need attention), the
 // usage figures, and the usage history they draw from.
-// What a row's buttons do is set at start-up (rowActions).
+// This part alone changes the table's state; the others ask through its
+// functions (tableTake, tableSortBy, tableRowActions) and ask for a drawing
+// through redraw.
 import { str } from './replies.js';
-import { samplesOf, percent, bytes } from './usage.js';
+import { samplesOf, percent, bytes, remember } from './usage.js';
 import { statusNeedsAttention, statusOps } from './status.js';
 import { sortOrder, sortKey, sortFacts } from './sort.js';
 import { $, el } from './helpers.js';
@@ -43,7 +45,7 @@ import { cellName, cellState } from './cells.js';
 // end, and a row is built only when first drawn, so a list reply and every
 // keystroke in the search box cost the rows in view, not the node's.
 const DRAW_STEP = 200;
-export const table = {
+const table = {
   /** @type {Map<string, Row>} */
   rows: new Map(),
   drawLimit: DRAW_STEP,
@@ -62,8 +64,9 @@ export const table = {
 };
 
 // What a row's buttons do: an operation, and opening the logs. The control
-// and the log card come after the table; start-up sets these.
-export const rowActions = {
+// and the log card come after the table; start-up hands them over
+// (tableRowActions).
+const rowActions = {
   /** @type {(c: Container, op: string) => void} */
   op: function () {},
   /** @type {(c: Container) => void} */
@@ -185,7 +188,7 @@ function drawRow(r) {
 // Takes a list in: new containers get an entry, gone ones lose theirs, and
 // each entry notes what its row must show.
 /** @param {Container[]} rows */
-export function sync(rows) {
+function sync(rows) {
   /** @type {Map<string, Row>} */
   const next = new Map();
   /** @type {Map<string, number>} */
@@ -249,7 +252,51 @@ function orderedRows() {
   return table.order;
 }
 
-export function render() {
+/**
+ * Takes a list reply's rows in, and draws them: a reply whose listing
+ * worked (history true) also feeds the usage history, a full one (with
+ * usage figures) adding a sample.
+ * @param {Container[]} rows
+ * @param {boolean} history
+ * @param {boolean} full
+ */
+export function tableTake(rows, history, full) {
+  if (history) remember(table.hist, rows, full);
+  sync(rows);
+  redraw();
+}
+
+/** How many containers of the last list taken need attention. */
+export function tableAttention() {
+  return table.attn;
+}
+
+/** @returns {SortChoice | null} the sort chosen; null: the runtime's order */
+export function tableSortChoice() {
+  return table.sort;
+}
+
+/**
+ * Chooses the order of the rows; drawn at the next redraw.
+ * @param {SortChoice | null} choice
+ */
+export function tableSortBy(choice) {
+  table.sort = choice;
+  table.order = null;
+}
+
+/**
+ * What a row's buttons do, handed over once at start-up.
+ * @param {{op: (c: Container, op: string) => void, logs: (c: Container) => void}} actions
+ */
+export function tableRowActions(actions) {
+  rowActions.op = actions.op;
+  rowActions.logs = actions.logs;
+}
+
+// Draws the table as its state and the search and state filter stand: the
+// one way every part asks for a drawing.
+export function redraw() {
   const tb = $('rows');
   const want = /** @type {HTMLSelectElement} */ ($('state')).value;
   const q = /** @type {HTMLInputElement} */ ($('q')).value.trim().toLowerCase();
@@ -313,7 +360,7 @@ export function watchTableEnd() {
           )
             return;
           table.drawLimit += DRAW_STEP;
-          render();
+          redraw();
         },
         { rootMargin: '0px 0px 400px 0px' },
       )

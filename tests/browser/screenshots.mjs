@@ -1,0 +1,37 @@
+// The README's pictures of the page (scripts/screenshots.sh, `make
+// screenshots`): the sandbox's containers through lighttpd, in the light
+// and the dark theme, with the log card of the sample that crashed open.
+//
+// Inputs (environment): as harness.mjs, and SANDBOX_DOCKER_BIN, the
+// sandbox's podman; SHOTS_DIR, where the pictures go.
+import path from 'node:path';
+
+const { launchBrowser, openPage, startServer } = await import('./harness.mjs');
+
+const dockerBin = process.env.SANDBOX_DOCKER_BIN;
+const out = process.env.SHOTS_DIR;
+if (!dockerBin || !out) throw new Error('set SANDBOX_DOCKER_BIN and SHOTS_DIR');
+
+// The row that needs attention, whose logs the card shows.
+const CRASHED = 'sample-crash';
+
+const [browser, server] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin })]);
+try {
+  for (const theme of ['light', 'dark']) {
+    const { page, context } = await openPage(browser, server, '/hullmon', {
+      colorScheme: theme,
+      viewport: { width: 1100, height: 760 },
+    });
+    // Every row drawn, CPU and memory filled in for the running ones.
+    const wait = { timeout: 30000, polling: 100 };
+    await page.waitForFunction((name) => document.getElementById('rows')?.textContent.includes(name), CRASHED, wait);
+    await page.waitForFunction(() => /\d%/.test(document.getElementById('rows')?.textContent || ''), null, wait);
+    await page.getByRole('button', { name: `logs ${CRASHED}` }).click();
+    await page.waitForFunction(() => document.querySelectorAll('#logBody .ln').length > 0, null, wait);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(out, `page-${theme}.png`), fullPage: true });
+    await context.close();
+  }
+} finally {
+  await Promise.all([browser.close(), server.stop()]);
+}
