@@ -213,7 +213,7 @@ export function closeLogs() {
   card.classList.add('hide');
   setFollow(false);
   if (!had) return;
-  const bs = $('rows').querySelectorAll('button');
+  const bs = document.querySelectorAll('button');
   for (let i = 0; i < bs.length; i++)
     if (bs[i].getAttribute('aria-label') === logs.opener) {
       bs[i].focus();
