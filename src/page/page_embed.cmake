@@ -54,6 +54,7 @@ set(PAGE_PARTS
     log_view   # the log card's lines drawn, search marks, wrap, download
     logs       # the log card and Follow
     events_card # the node's timeline: the Events card
+    detail_events # a container's timeline and its logs before a death
     start)     # start-up: the theme, the controls, the first list
 
 # Hex of one file, without its final line feed. Hex digits come in pairs, so

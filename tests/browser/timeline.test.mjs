@@ -39,7 +39,8 @@ shareBrowserAndNode();
 const open = (files, opts = {}) =>
   openListed(browser, node, '/hullmon', { 'ps.out': PS, 'events.out': EVENTS, ...files }, { ...opts });
 
-const entries = (page, id) => page.$$eval(`#${id} li`, (ls) => ls.map((l) => l.textContent.replace(/\s+/g, ' ').trim()));
+const entries = (page, id) =>
+  page.$$eval(`#${id} li`, (ls) => ls.map((l) => l.textContent.replace(/\s+/g, ' ').trim()));
 
 describe('the Events card', () => {
   test('the node: a crash loop folded, a kill and its death, narrowed by the search', async () => {
@@ -52,7 +53,10 @@ describe('the Events card', () => {
       'web died with code 137 at 09:38:26',
       'web was killed at 09:38:25',
     ]);
-    assert.ok(seen.requests.some((r) => /[?&]action=events&since=3600(&|$)/.test(r.url)), JSON.stringify(seen.requests));
+    assert.ok(
+      seen.requests.some((r) => /[?&]action=events&since=3600(&|$)/.test(r.url)),
+      JSON.stringify(seen.requests),
+    );
     await page.fill('#q', 'web');
     assert.equal((await entries(page, 'eventsList')).length, 2);
     assert.match(await page.textContent('#eventsNote'), /1 more outside the search/);
@@ -63,11 +67,40 @@ describe('the Events card', () => {
   });
 });
 
+describe("a container's timeline", () => {
+  test("an entry shows its container's last 24 hours; logs before opens the lines up to its death", async () => {
+    const p = await open({ 'logs.out': '2026-12-13T09:38:29.000000000Z count 3\n' });
+    const { page, seen } = p;
+    await page.click('#eventsBtn');
+    await until(page, () => document.querySelectorAll('#eventsList li').length > 0);
+    await page.getByRole('button', { name: 'details crash' }).click();
+    await until(page, () => document.querySelectorAll('#detailEventsBody li').length > 0);
+    assert.ok(seen.requests.some((r) => /action=events&since=86400&cid=f0a7362a2683/.test(r.url)));
+    assert.deepEqual(await entries(page, 'detailEventsBody'), [
+      'died with code 3 \u00d73 between 09:38 and 09:38 logs before',
+      'start at 09:38:02',
+      'create at 09:38:01',
+    ]);
+    await page.getByRole('button', { name: /^logs before crash died/ }).click();
+    await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
+    assert.equal(await page.textContent('#logTitle'), 'Logs \u2014 crash, before it died at 09:38:30 (code 3)');
+    const asked = seen.requests.filter((r) => /action=logs/.test(r.url)).at(-1).url;
+    const until_ = Date.parse('2026-12-13T09:38:30Z') / 1000 + 1;
+    assert.match(asked, new RegExp(`&cid=${CRASH.id}&until=${until_}&timestamps=1`));
+    assert.equal(await page.getAttribute('#logTimes', 'aria-pressed'), 'true');
+    await done(p);
+  });
+});
+
 describe('the log card', () => {
   test('Timestamps is kept under hullmon_log_times; the window choice asks for since', async () => {
     const p = await open({ 'logs.out': 'one\ntwo\n' });
     const { page, seen } = p;
-    await page.locator('#rows tr').first().getByRole('button', { name: /^logs / }).click();
+    await page
+      .locator('#rows tr')
+      .first()
+      .getByRole('button', { name: /^logs / })
+      .click();
     await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
     const logsAsked = () => seen.requests.filter((r) => /action=logs/.test(r.url)).map((r) => r.url);
     assert.doesNotMatch(logsAsked()[0], /since|until|timestamps/);

@@ -27,6 +27,7 @@ import {
   logsSetSince,
 } from './logs.js';
 import { eventsDraw, eventsFetch, eventsOpen, eventsClose, eventsSetSince, eventsStart } from './events_card.js';
+import { detailEventsShow } from './detail_events.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
@@ -69,9 +70,13 @@ $('eventsSince').addEventListener('change', (e) => {
 });
 $('eventsReload').addEventListener('click', eventsFetch);
 $('eventsClose').addEventListener('click', eventsClose);
+// An entry of the node's timeline shows that container's own.
 eventsStart((id) => {
   const c = listContainer(id);
-  if (c) openLogs(c);
+  if (!c) return;
+  detailEventsShow(c);
+  $('detailEvents').scrollIntoView({ block: 'nearest' });
+  $('detailEventsTitle').focus({ preventScroll: true });
 }, listRuntimeBin);
 $('liveBtn').addEventListener('click', liveToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when
