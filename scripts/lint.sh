@@ -78,7 +78,7 @@ page_js() {
 }
 
 # The page's script: Prettier's layout over every file of page_js (applied
-# with --fix); ESLint over them and over the script as the page carries it,
+# with --fix, after ESLint's own fixes); ESLint over them and over the script as the page carries it,
 # joined by src/page/page_embed.cmake into build-lint/page_script.js, where
 # a name two parts define shows; then tsc over the parts and the head's two
 # theme scripts, with strictNullChecks (src/page/tsconfig.json). Prettier,
@@ -91,6 +91,7 @@ lint_page() {
     local files
     mapfile -t files < <(page_js)
     if [ "$fix" = 1 ]; then
+        "$bin/eslint" --fix -c src/page/eslint.config.js "${files[@]}" >/dev/null
         "$bin/prettier" --log-level warn --write "${files[@]}" || page_status=1
     else
         "$bin/prettier" --check "${files[@]}" || page_status=1

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/mode_json.h"
+#include "cgi/audit.h"
 #include "cgi/auth.h"
 #include "cgi/query.h"
 #include "page/page.h"
@@ -26,6 +27,7 @@ void serve_request(FILE *out, const request &req, command_runner &runner) {
         // A browser that opened the page itself gets asked for the password,
         // so it need not stand in the address; the host's frame and the
         // page's own requests are answered as ever.
+        audit_password_refused(req);
         reply_auth_refused(out, !json && !embedded);
         return;
     }

@@ -29,6 +29,12 @@
 //                its start, like a host whose client went away
 //   gone         a file (usually under {TMP}) that the fake runtime fills
 //                with process ids; none of them may exist afterwards
+//   syslog       the exact audit lines the program sent, one datagram a
+//                line, in order ({PID} is the program's process id). The
+//                program always runs with HULLMON_LOG_SOCKET naming a unix
+//                datagram socket of the scratch folder that the runner
+//                reads, so that no case writes into the machine's log; an
+//                empty section means no line at all
 // Section text keeps its line feeds, the last one included unless the
 // header says noeol. Escapes: {CR} {LF} {TAB} {NUL} {xHH}; {rep N}..{/rep}
 // or {rep A B}..{/rep} repeat a text with {i} counting (down when A > B:
@@ -54,7 +60,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,8 +446,18 @@ int main(int argc, char **argv) {
                   symlink(fake.c_str(), (tmp + "/path-both/podman").c_str()) == 0;
     if (!linked) fail("symlink");
 
+    // The program's audit lines come here, never to the machine's log.
+    const std::string log_path = tmp + "/syslog.sock";
+    const int log_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un log_addr = {};
+    log_addr.sun_family = AF_UNIX;
+    if (log_fd < 0 || log_path.size() >= sizeof log_addr.sun_path) fail("syslog socket");
+    std::memcpy(log_addr.sun_path, log_path.c_str(), log_path.size() + 1);
+    if (bind(log_fd, reinterpret_cast<sockaddr *>(&log_addr), sizeof log_addr) != 0) fail("bind " + log_path);
+
     std::map<std::string, std::string> vars{{"FAKE", fake}, {"TMP", tmp}, {"VERSION", HULLMON_VERSION}};
-    std::vector<std::string> args, env{"FAKE_RT_DIR=" + tmp + "/fake", "FAKE_RT_RECORD=" + tmp + "/record"};
+    std::vector<std::string> args,
+        env{"FAKE_RT_DIR=" + tmp + "/fake", "FAKE_RT_RECORD=" + tmp + "/record", "HULLMON_LOG_SOCKET=" + log_path};
     std::string input;
     run_options opt;
     std::string gone_list;
@@ -474,7 +492,7 @@ int main(int argc, char **argv) {
                 opt.address_space = std::atol(l.c_str() + 3);
             }
         } else if (s.name != "stdout" && s.name != "exit" && s.name != "record" && s.name != "marker" &&
-                   s.name != "unread") {
+                   s.name != "unread" && s.name != "syslog") {
             fail("unknown section " + s.name);
         }
     }
@@ -506,6 +524,18 @@ int main(int argc, char **argv) {
         }
         if (!diff.empty()) problems.push_back("stdout: " + diff);
     }
+
+    if (const section *want = find(sections, "syslog")) {
+        std::string got;
+        char datagram[4096];
+        for (ssize_t n; (n = recv(log_fd, datagram, sizeof datagram, 0)) >= 0;)
+            got.append(datagram, static_cast<size_t>(n)).push_back('\n');
+        std::map<std::string, std::string> log_vars = vars;
+        log_vars["PID"] = std::to_string(r.pid);
+        const std::string diff = difference(expand(want->raw, log_vars), got);
+        if (!diff.empty()) problems.push_back("syslog: " + diff);
+    }
+    close(log_fd);
 
     int want_exit = 0;
     if (const section *e = find(sections, "exit")) want_exit = std::atoi(e->raw.c_str());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/cid.h"
+#include "cgi/audit.h"
 #include "cgi/origin.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
@@ -33,7 +34,10 @@ void action_control(const action_call &call) {
     const char *op = call.op;
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
+    // Every control request leaves one line in the system log, what became
+    // of it included.
     if (!call.req.is_post) {
+        audit_control_refused(call.req, op, cid, "control_requires_post");
         reply_error(out, "405 Method Not Allowed", "control_requires_post");
         reply_member(out, "hint", "POST ?action=control&op=start|stop|restart&cid=<id>");
         reply_end(out);
@@ -42,15 +46,18 @@ void action_control(const action_call &call) {
     // A form on any web page can make the operator's browser post here
     // without asking; the browser's own headers tell such a request apart.
     if (cross_origin_request(call.req.sec_fetch_site, call.req.origin, call.req.host)) {
+        audit_control_refused(call.req, op, cid, "cross_origin");
         reply_error_message(out, "403 Forbidden", "cross_origin",
                             "control requests must come from the dashboard page itself");
         return;
     }
     if (!rt.available) {
+        audit_control_refused(call.req, op, cid, "runtime_available");
         reply_runtime_missing(out);
         return;
     }
     if (!known_op(op)) {
+        audit_control_refused(call.req, op, cid, "invalid_op");
         reply_error(out, "400 Bad Request", "invalid_op");
         json_scope reply = reply_scope(out);
         reply_control_ops(reply, "supported");
@@ -58,6 +65,7 @@ void action_control(const action_call &call) {
         return;
     }
     if (!valid_cid(cid)) {
+        audit_control_refused(call.req, op, cid, "invalid_cid");
         reply_error_message(out, "400 Bad Request", "invalid_cid",
                             "cid must match [A-Za-z0-9_.-]{1,128} and may not start with - or .");
         return;
@@ -68,6 +76,7 @@ void action_control(const action_call &call) {
     const char *commands[] = {command};
     command_output result;
     call.runner.run(commands, &result, 1);
+    audit_control_ran(call.req, op, cid, result.status);
     char utc[kUtcTextSize];
     utc_now(utc);
 

@@ -97,6 +97,10 @@ void read_request(request *req) {
     req->authorization = std::getenv("HTTP_AUTHORIZATION");
     req->docker_bin = std::getenv("DOCKER_BIN");
     req->path = std::getenv("PATH");
+    req->remote_addr = std::getenv("REMOTE_ADDR");
+    req->remote_user = std::getenv("REMOTE_USER");
+    const char *log_socket = std::getenv("HULLMON_LOG_SOCKET");
+    req->log_socket = log_socket ? log_socket : "";
     req->sec_fetch_site = std::getenv("HTTP_SEC_FETCH_SITE");
     req->origin = std::getenv("HTTP_ORIGIN");
     req->host = std::getenv("HTTP_HOST");

@@ -23,6 +23,13 @@ struct request {
     const char *docker_bin;  // DOCKER_BIN
     const char *path;        // PATH
 
+    const char *remote_addr;  // REMOTE_ADDR
+    const char *remote_user;  // REMOTE_USER
+    // Where the audit lines go (cgi/audit.h): "" for syslog(3) when
+    // HULLMON_LOG_SOCKET is unset or empty, else its path; null (a request
+    // made up by a test) for nowhere.
+    const char *log_socket;
+
     const char *sec_fetch_site;  // HTTP_SEC_FETCH_SITE
     const char *origin;          // HTTP_ORIGIN
     const char *host;            // HTTP_HOST

@@ -21,11 +21,14 @@ const rules = {
   'no-empty': ['error', { allowEmptyCatch: true }],
   // One dialect: block-scoped names, one to a declaration, const where a
   // name is never assigned again, arrows for callbacks that do not need
-  // their own `this`.
+  // their own `this` (an expression body where it returns one), methods in
+  // object literals written as methods.
   'no-var': 'error',
   'one-var': ['error', 'never'],
   'prefer-const': 'error',
   'prefer-arrow-callback': 'error',
+  'arrow-body-style': ['error', 'as-needed'],
+  'object-shorthand': ['error', 'always'],
 };
 
 export default [

@@ -556,33 +556,30 @@ describe('context', () => {
     await done(p);
   });
 
+  // On hullmon's own route an ASCII password goes in the header alone,
+  // never in an address that logs and history keep.
   const cases = [
     // page address, storage, list address, password header
     [
       '/hullmon?node=lab',
       { kelm_pwd_lab: 'from-node', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&node=lab&pwd=from-node',
+      '/hullmon?action=list&node=lab',
       'from-node',
     ],
     [
       '/hullmon?node=lab',
       { kelm_pwd_other: 'x', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&node=lab&pwd=from-active',
+      '/hullmon?action=list&node=lab',
       'from-active',
     ],
-    [
-      '/hullmon',
-      { kelm_pwd_: 'x', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&pwd=from-active',
-      'from-active',
-    ],
+    ['/hullmon', { kelm_pwd_: 'x', kelm_active_pwd: 'from-active' }, '/hullmon?action=list', 'from-active'],
     [
       '/hullmon?node=lab&pwd=addr',
       { kelm_pwd_lab: 'from-node', kelm_active_pwd: 'from-active' },
-      '/hullmon?action=list&node=lab&pwd=addr',
+      '/hullmon?action=list&node=lab',
       'addr',
     ],
-    ['/hullmon?node=a%20b%26c&id=&pwd=p%2Bq+r', {}, '/hullmon?action=list&node=a%20b%26c&pwd=p%2Bq%20r', 'p+q r'],
+    ['/hullmon?node=a%20b%26c&id=&pwd=p%2Bq+r', {}, '/hullmon?action=list&node=a%20b%26c', 'p+q r'],
     ['/hullmon?plugin=&node=&id=x%2Fy', { kelm_active_pwd: '' }, '/hullmon?action=list&id=x%2Fy', undefined],
   ];
   for (const [address, storage, want, header] of cases) {
@@ -604,6 +601,8 @@ describe('context', () => {
 describe('a node password outside Latin-1', () => {
   // A browser refuses a header value outside ISO-8859-1 and with it the whole
   // request; the pwd parameter alone then carries the password, and passes.
+  // Beyond ASCII the header cannot carry it faithfully, so the parameter
+  // goes too, even on hullmon's own route.
   const cases = [
     // node password, the X-Kelm-Password header the page sends with it
     { what: 'Cyrillic', password: '\u043f\u0430\u0440\u043e\u043b\u044c', header: undefined },

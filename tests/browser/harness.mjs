@@ -101,7 +101,9 @@ export async function startServer({
   const errorLog = path.join(dir, 'error.log');
   const port = await freePort();
 
-  const env = { FAKE_RT_DIR: rt, FAKE_RT_RECORD: record };
+  // Audit lines go to a socket of the test's folder that nobody reads,
+  // never into the machine's log.
+  const env = { FAKE_RT_DIR: rt, FAKE_RT_RECORD: record, HULLMON_LOG_SOCKET: path.join(dir, 'syslog.sock') };
   if (runtime === 'docker') env.PATH = `${bin}:/usr/bin:/bin`;
   else env.PATH = bin + '-empty';
   if (runtime === 'custom') env.DOCKER_BIN = dockerBin;

@@ -20,7 +20,9 @@ try {
   for (const theme of ['light', 'dark']) {
     const { page, context } = await openPage(browser, server, '/hullmon', {
       colorScheme: theme,
-      viewport: { width: 1100, height: 760 },
+      // Tall enough for the whole page: the log card draws its lines only
+      // where they are in view.
+      viewport: { width: 1100, height: 1040 },
     });
     // Every row drawn, CPU and memory filled in for the running ones.
     const wait = { timeout: 30000, polling: 100 };
@@ -29,7 +31,8 @@ try {
     await page.getByRole('button', { name: `logs ${CRASHED}` }).click();
     await page.waitForFunction(() => document.querySelectorAll('#logBody .ln').length > 0, null, wait);
     await page.evaluate(() => window.scrollTo(0, 0));
-    await page.screenshot({ path: path.join(out, `page-${theme}.png`), fullPage: true });
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(out, `page-${theme}.png`) });
     await context.close();
   }
 } finally {

@@ -179,7 +179,10 @@ const REMOVED_CASES = [
   ['a lone ESC before another', `${E}${E}[1mA`, 'A'],
   ['a lone ESC before a control', `A${E}\x01B`, 'AB'],
   ['a lone ESC at the end', `abc${E}`, 'abc'],
-  ['C0 controls but tab', 'a\x00b\x07c\x08d\x0be\x0cf\x1fg\th\x7fi', 'abcdefg\thi'],
+  ['C0 controls but tab and NUL', 'a\x01b\x07c\x08d\x0be\x0cf\x1fg\th\x7fi', 'abcdefg\thi'],
+  // A NUL the container printed shows as its symbol, so a line that holds
+  // one does not look like one that does not.
+  ['NUL as its symbol', 'a\x00b\x00', 'a\u2400b\u2400'],
   ['C1 controls, the 8-bit CSI among them', 'a\u009b31mb\u0085c', 'a31mbc'],
   ['non-ASCII text stays', 'caf\u00e9 \u2713 \ud83d\ude00', 'caf\u00e9 \u2713 \ud83d\ude00'],
   ['a CSI broken by a control drops what it read', `a${E}[31\x07b`, 'ab'],

@@ -359,11 +359,17 @@ async function partMany() {
   removeContainers();
   const EXTRA = 300;
   // One shell for all the creates: a node spawn per container costs more
-  // than podman itself.
-  must('/bin/sh', [
-    '-c',
-    `i=0; while [ $i -lt ${EXTRA} ]; do '${PODMAN}' create -q --name hmt-job-$i --network none ${IMAGE} true >/dev/null || exit 1; i=$((i+1)); done`,
-  ]);
+  // than podman itself. Given most of the test's ten minutes, not run()'s
+  // one: on a busy machine, or on podman's first run, 300 creates can take
+  // longer than a minute.
+  must(
+    '/bin/sh',
+    [
+      '-c',
+      `i=0; while [ $i -lt ${EXTRA} ]; do '${PODMAN}' create -q --name hmt-job-$i --network none ${IMAGE} true >/dev/null || exit 1; i=$((i+1)); done`,
+    ],
+    { timeout: 480000 },
+  );
   podman(
     'run',
     '-d',
@@ -456,8 +462,10 @@ async function partLighttpd() {
       ['/hullmon?embed=1&plugin=docker&node=local', {}],
       ['/plugins?plugin=docker?action=logs&cid=hmt-logs', {}],
       ['/hullmon?action=list&pwd=wrong', { 'X-Kelm-Password': 'hull pw' }],
-      ['/hullmon?action=list', { Authorization: 'bearer ' + PASSWORD }],
-      ['/hullmon?action=list', { Authorization: 'Basic ' + Buffer.from('u:' + PASSWORD).toString('base64') }],
+      // Schemes in any case, and Basic credentials, carry the password;
+      // a wrong one in them is refused.
+      ['/hullmon?action=list', { Authorization: 'bearer ' + PASSWORD + 'x' }],
+      ['/hullmon?action=list', { Authorization: 'Basic ' + Buffer.from('u:' + PASSWORD + 'x').toString('base64') }],
       ['/hullmon?action=info', { Authorization: 'Bearer\t' + PASSWORD }],
     ]) {
       const r = await http(url, { headers });

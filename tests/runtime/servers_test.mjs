@@ -242,7 +242,7 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
       ['/hullmon?action=list', {}],
       ['/hullmon?embed=1&plugin=docker', {}],
       [plugin('header', 'action=logs&cid=hms-logs'), { 'X-Kelm-Password': PASSWORD + 'x' }],
-      ['/hullmon?action=info&pwd=wrong', { Authorization: 'bearer ' + PASSWORD }],
+      ['/hullmon?action=info&pwd=wrong', { Authorization: 'bearer ' + PASSWORD + 'x' }],
     ]) {
       const r = await http(url, { headers });
       eq([url, r.head, r.body], [url, 'Status: 401 Unauthorized\r\n' + JSON_HEAD, REFUSED], 'refusal');

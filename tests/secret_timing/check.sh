@@ -7,6 +7,8 @@
 # The probe is built with the program's own compiler and optimisation.
 #
 # usage: tests/secret_timing/check.sh [c++ compiler] [flags...]
+# The flags name the build's folder of generated headers (-I.../generated),
+# where reply/version.h is.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 src=$here/../../src
@@ -21,8 +23,8 @@ fi
 work=$(mktemp -d /tmp/hullmon-secret-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2086 # one word per compiler flag
-"$cxx" -std=c++17 $flags -I"$src" -o "$work/probe" "$here/probe.cpp" "$src/cgi/auth.cpp" "$src/cgi/query.cpp" "$src/reply/head.cpp" \
-    "$src/reply/reply.cpp" "$src/reply/json_str.cpp"
+"$cxx" -std=c++17 $flags -I"$src" -o "$work/probe" "$here/probe.cpp" "$src/cgi/auth.cpp" "$src/cgi/base64.cpp" "$src/cgi/query.cpp" \
+    "$src/reply/head.cpp" "$src/reply/reply.cpp" "$src/reply/json_str.cpp"
 
 secret='correct horse battery staple, 32'
 count() {

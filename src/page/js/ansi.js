@@ -1,7 +1,7 @@
 // @ts-check
 // Terminal escape sequences in log lines: SGR colours and attributes become
 // runs of text with a style, every other sequence and control character but
-// tab is removed, and a carriage return starts the line over. No DOM here:
+// tab is removed (a NUL shows as the symbol U+2400), and a carriage return starts the line over. No DOM here:
 // the log card draws the runs through the class table below.
 
 /**
@@ -203,13 +203,15 @@ export function ansiParse(line, start = ANSI_PLAIN) {
   let shown = [];
   let from = 0;
   const n = line.length;
-  /** @param {number} to */
-  const flush = (to) => {
-    if (to <= from) return;
-    const text = line.slice(from, to);
+  /** @param {string} text */
+  const put = (text) => {
     const last = part[part.length - 1];
     if (last && ansiSameStyle(last.style, style)) last.text += text;
     else part.push({ text, style });
+  };
+  /** @param {number} to */
+  const flush = (to) => {
+    if (to > from) put(line.slice(from, to));
   };
   let i = 0;
   while (i < n) {
@@ -222,6 +224,11 @@ export function ansiParse(line, start = ANSI_PLAIN) {
     if (c === 0x0d) {
       if (part.length) shown = part;
       part = [];
+      i++;
+    } else if (c === 0) {
+      // A NUL shows as its symbol (U+2400): the program passes it on, and a
+      // line must not look as if it had none.
+      put('\u2400');
       i++;
     } else if (c !== ANSI_ESC) {
       i++;

@@ -23,11 +23,7 @@ function headerButtons() {
  */
 function headerColumn(b) {
   const want = b.dataset.sort;
-  return (
-    SORT_COLUMNS.find((c) => {
-      return c === want;
-    }) || null
-  );
+  return SORT_COLUMNS.find((c) => c === want) || null;
 }
 
 function headersShow() {

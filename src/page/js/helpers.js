@@ -107,13 +107,13 @@ export function visible() {
 
 /** @type {Timers} */
 export const PAGE_TIMERS = {
-  now: function () {
+  now() {
     return performance.now();
   },
-  setTimeout: function (run, ms) {
+  setTimeout(run, ms) {
     return window.setTimeout(run, ms);
   },
-  clearTimeout: function (id) {
+  clearTimeout(id) {
     window.clearTimeout(id);
   },
 };

@@ -48,10 +48,10 @@ const live = { on: false, failed: false };
 export const liveTimer = repeater(PAGE_TIMERS, {
   every: LIVE_EVERY,
   retry: LIVE_RETRY,
-  may: function () {
+  may() {
     return live.on && visible();
   },
-  ask: function () {
+  ask() {
     liveList();
   },
 });

@@ -64,10 +64,10 @@ function logCardOpen() {
 export const followTimer = repeater(PAGE_TIMERS, {
   every: FOLLOW_EVERY,
   retry: FOLLOW_EVERY,
-  may: function () {
+  may() {
     return logs.follow && !!logs.cid && logCardOpen() && visible();
   },
-  ask: function () {
+  ask() {
     fetchLogs(logs.cid, 'follow');
   },
 });

@@ -20,12 +20,26 @@ export const ctx = (function () {
   return Object.freeze(c);
 })();
 
+// A browser refuses a header value outside ISO-8859-1, and with it the whole
+// request: such a password travels in the pwd parameter alone.
+/** @param {string} s */
+function fitsHeader(s) {
+  for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 0xff) return false;
+  return true;
+}
 const base = ctx.hub ? '/plugins?plugin=' + ctx.hub : '/hullmon';
+// An address is written into access logs and history: on hullmon's own
+// route the password goes in the X-Kelm-Password header alone, and in the
+// address only when the header cannot carry it. A header carries text
+// beyond ASCII as ISO-8859-1 at best, never as the node's UTF-8, so only an
+// ASCII password is carried faithfully. The host's route may forward the
+// query alone, so there it goes in both.
+const PWD_IN_ADDRESS = ctx.pwd !== '' && (ctx.hub !== '' || !/^[\x20-\x7e]*$/.test(ctx.pwd));
 /** @param {string} u */
 function withCtx(u) {
   if (ctx.node) u += '&node=' + encodeURIComponent(ctx.node);
   if (ctx.sid) u += '&id=' + encodeURIComponent(ctx.sid);
-  if (ctx.pwd) u += '&pwd=' + encodeURIComponent(ctx.pwd);
+  if (PWD_IN_ADDRESS) u += '&pwd=' + encodeURIComponent(ctx.pwd);
   return u;
 }
 /**
@@ -34,13 +48,6 @@ function withCtx(u) {
  */
 function url(action, extra) {
   return withCtx(base + '?action=' + encodeURIComponent(action) + (extra || ''));
-}
-// A browser refuses a header value outside ISO-8859-1, and with it the whole
-// request: such a password travels in the pwd parameter alone.
-/** @param {string} s */
-function fitsHeader(s) {
-  for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 0xff) return false;
-  return true;
 }
 /** @param {boolean} isPost */
 function headers(isPost) {
@@ -58,9 +65,7 @@ function headers(isPost) {
  * @returns {Promise<any>}
  */
 function get(u) {
-  return fetch(u, { headers: headers(false) }).then((r) => {
-    return r.json();
-  });
+  return fetch(u, { headers: headers(false) }).then((r) => r.json());
 }
 /**
  * @param {string} u
@@ -68,9 +73,7 @@ function get(u) {
  * @returns {Promise<any>}
  */
 function post(u, body) {
-  return fetch(u, { method: 'POST', headers: headers(true), body: body }).then((r) => {
-    return r.json();
-  });
+  return fetch(u, { method: 'POST', headers: headers(true), body }).then((r) => r.json());
 }
 
 /**

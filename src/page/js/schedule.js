@@ -49,16 +49,16 @@ export function repeater(timers, rule) {
     return rule.may() && out === 0;
   }
   return {
-    started: function () {
+    started() {
       out++;
     },
-    ended: function (f) {
+    ended(f) {
       out--;
       ended = timers.now();
       if (f !== undefined) failed = f;
       return ended;
     },
-    plan: function () {
+    plan() {
       timers.clearTimeout(timer);
       timer = 0;
       if (!ready()) return;
@@ -71,7 +71,7 @@ export function repeater(timers, rule) {
         Math.max(0, wait),
       );
     },
-    out: function () {
+    out() {
       return out;
     },
   };

@@ -68,9 +68,9 @@ const table = {
 // (tableRowActions).
 const rowActions = {
   /** @type {(c: Container, op: string) => void} */
-  op: function () {},
+  op() {},
   /** @type {(c: Container) => void} */
-  logs: function () {},
+  logs() {},
 };
 
 /** @param {Container} c */
@@ -204,7 +204,7 @@ function sync(rows) {
     const h = samplesOf(table.hist, id);
     /** @type {Row} */
     const r = table.rows.get(key) || {
-      c: c,
+      c,
       sig: '',
       hay: '',
       st: '',
@@ -245,9 +245,9 @@ function sync(rows) {
 // new choice. CPU and memory sort on their recent mean (sortFacts).
 function orderedRows() {
   if (!table.order) {
-    table.order = sortOrder(Array.from(table.rows.values()), table.sort, (r, column) => {
-      return sortKey(column, sortFacts(r.c, samplesOf(table.hist, str(r.c.id))));
-    });
+    table.order = sortOrder(Array.from(table.rows.values()), table.sort, (r, column) =>
+      sortKey(column, sortFacts(r.c, samplesOf(table.hist, str(r.c.id)))),
+    );
   }
   return table.order;
 }
@@ -353,12 +353,7 @@ export function watchTableEnd() {
   table.seen = window.IntersectionObserver
     ? new IntersectionObserver(
         (es) => {
-          if (
-            !es.some((e) => {
-              return e.isIntersecting;
-            })
-          )
-            return;
+          if (!es.some((e) => e.isIntersecting)) return;
           table.drawLimit += DRAW_STEP;
           redraw();
         },
