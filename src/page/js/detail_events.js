@@ -34,7 +34,7 @@ function draw(j) {
     body.replaceChildren(el('p', 'muted', 'Nothing happened to it in the last 24 hours.'));
     return;
   }
-  const list = el('ol', 'timeline');
+  const ol = el('ol', 'timeline');
   for (const t of entries) {
     const li = el('li', 'ev ev-' + t.kind);
     li.appendChild(el('span', 'what', timelineText(t)));
@@ -50,9 +50,9 @@ function draw(j) {
       li.appendChild(document.createTextNode(' '));
       li.appendChild(b);
     }
-    list.appendChild(li);
+    ol.appendChild(li);
   }
-  body.replaceChildren(list);
+  body.replaceChildren(ol);
   if (j.more) body.appendChild(el('p', 'muted', 'The newest 1,000 events.'));
 }
 
