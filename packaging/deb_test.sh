@@ -431,6 +431,30 @@ EOF
 # ---- Apache
 save /etc/apache2/sites-available/000-default.conf
 judge "apache: the quick start" run_block "quickstart: apache"
+# The stock site, before its log line changes: a browser that signs in with
+# Basic credentials, and the page's own requests with the password in the
+# header alone, leave no form of it in Apache's combined log.
+mark=$(wc -l </var/log/apache2/access.log 2>/dev/null || echo 0)
+basic=$(printf 'admin:%s' "$password" | base64 -w0)
+page_code=$(curl -s -o /dev/null -w '%{http_code}' -K - <<EOF
+user = "admin:$password"
+url = "http://127.0.0.1/hullmon"
+EOF
+)
+same "apache: the page through Basic credentials" "$page_code" 200
+curl -s -o /dev/null -H @"$state/header" 'http://127.0.0.1/hullmon?action=list&usage=0'
+curl -s -o /dev/null -H @"$state/header" 'http://127.0.0.1/hullmon?action=logs&cid=hmp-ctl'
+i=0
+while [ "$(tail -n +"$((mark + 1))" /var/log/apache2/access.log | grep -c 'hullmon')" -lt 3 ] && [ $i -lt 50 ]; do
+    sleep 0.2
+    i=$((i + 1))
+done
+new=$(tail -n +"$((mark + 1))" /var/log/apache2/access.log)
+if echo "$new" | grep -qF -e "$password" -e "$basic" -e 'pwd='; then
+    fail "apache: the stock log holds the password: $new"
+else
+    pass "apache: the stock log holds no form of the password"
+fi
 # The one log line the guide names for Apache's own site.
 line=$(block apache-log-line | sed 's/^ *//')
 sed -i "s|^\(\s*\)CustomLog \${APACHE_LOG_DIR}/access.log combined\$|\1$line|" /etc/apache2/sites-available/000-default.conf

@@ -107,14 +107,14 @@ if [ "$use_sandbox" = docker ]; then
     DOCKER_BIN=""
     # hullmon looks docker up on PATH: Debian's client comes first.
     PATH=/usr/bin:$PATH
-    say "Docker Engine ready at $DOCKER_HOST: sample containers running, paused, exited and created"
+    say "Docker Engine ready at $DOCKER_HOST: sample containers running, paused, exited, created and in trouble (unhealthy, crash loop, failed, memory kill)"
 elif [ "$use_sandbox" = 1 ]; then
     say "$why: starting the bundled sandbox (podman with runc, storage in $sandbox_dir)"
     sandbox_started=1
     "$here/scripts/sandbox.sh" -d "$sandbox_dir" up
     DOCKER_BIN=$sandbox_dir/bin/podman
     DOCKER_HOST=""
-    say "sandbox ready: sample containers running, paused, exited and created"
+    say "sandbox ready: sample containers running, paused, exited, created and in trouble (unhealthy, crash loop, failed, memory kill)"
 else
     say "showing this node's own containers through '$node_rt'"
 fi

@@ -143,6 +143,52 @@ cmd_samples() {
     if ! $engine pause sample-paused >/dev/null 2>"$dir/pause.err"; then
         say "pause is not possible here ($(head -n 1 "$dir/pause.err")); sample-paused keeps running"
     fi
+    trouble_samples
+}
+
+# Waits up to 10 s for a container to have exited.
+wait_exited() {
+    i=0
+    until $engine inspect --format '{{.State.Status}}' "$1" | grep -qE '^(exited|stopped)$'; do
+        i=$((i+1))
+        [ $i -gt 100 ] && return 1
+        sleep 0.1
+    done
+}
+
+# Samples in trouble, for the page's details card to explain: a failing
+# health check that prints why, a crash loop, a failed run and, where the
+# machine enforces memory limits, a memory kill. None runs anything more
+# often than once a second.
+trouble_samples() {
+    # shellcheck disable=SC2016 # expanded inside the container
+    idle='trap "exit 0" TERM; echo "db: started"; while :; do sleep 5; done'
+    # podman runs health checks from systemd timers, which a machine
+    # without systemd lacks; its complaint about that is kept in a file.
+    # Written out, not through run_sample: the check is one word with blanks.
+    $engine run -d --name sample-unhealthy --label "$LABEL=sample" --stop-timeout 3 --network none \
+        --health-cmd 'echo "db down: no answer on :5432"; exit 1' \
+        --health-interval 10s --health-retries 2 --health-timeout 5s \
+        "$IMAGE" sh -c "$idle" >/dev/null 2>"$dir/health.err"
+    if [ "$engine" = sb_podman ]; then
+        # The checks run here once each, as the timer would have run them.
+        $engine healthcheck run sample-unhealthy >/dev/null 2>&1 || true
+        $engine healthcheck run sample-unhealthy >/dev/null 2>&1 || true
+    fi
+    crash='echo "api: starting"; echo "api: reading /etc/api.conf"; echo "api: no such file, giving up"; sleep 1; exit 3'
+    run_sample sample-crashloop --network none --restart always -- "$crash"
+    run_sample sample-failed --network none -- 'echo "migrate: cannot reach db:5432"; exit 1'
+    # Grows a text to 64 MiB at most, so that a machine that does not
+    # enforce the limit sees it end by itself.
+    # shellcheck disable=SC2016 # expanded inside the container
+    hog='echo "cache: filling"; a=xxxxxxxxxxxxxxxx; i=0; while [ $i -lt 22 ]; do a="$a$a"; i=$((i+1)); done; echo "cache: full"'
+    if run_sample sample-oom --network none --memory 16m --memory-swap 16m -- "$hog" 2>"$dir/oom.err" &&
+        wait_exited sample-oom &&
+        [ "$($engine inspect --format '{{.State.ExitCode}}' sample-oom)" = 137 ]; then
+        return 0
+    fi
+    say "this machine does not enforce a 16 MiB memory limit ($(head -n 1 "$dir/oom.err")); no sample-oom"
+    remove_containers sample-oom
 }
 
 remove_containers() {

@@ -6,6 +6,7 @@
 #include "api/control.h"
 #include "api/events.h"
 #include "api/info.h"
+#include "api/inspect.h"
 #include "api/list.h"
 #include "api/logs.h"
 #include "reply/reply.h"
@@ -19,6 +20,7 @@ const action_entry kActions[] = {
 const int kActionCount = sizeof kActions / sizeof kActions[0];
 
 const action_entry kPageActions[] = {
+    {"inspect", action_inspect},
     {"events", action_events},
 };
 

@@ -47,7 +47,7 @@ struct action_entry {
 extern const action_entry kActions[];
 extern const int kActionCount;
 
-// The page's own actions (events): routed as the others, but left out of
+// The page's own actions (inspect, events): routed as the others, but left out of
 // the "supported" lists, which tell the host what it may call.
 extern const action_entry kPageActions[];
 

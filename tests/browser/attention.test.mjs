@@ -68,10 +68,10 @@ const names = (page) => page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.ce
 const sortState = (page) => page.$$eval('thead th', (ths) => ths.map((th) => th.getAttribute('aria-sort')));
 const storedSort = (page) => page.evaluate(() => localStorage.getItem('hullmon_sort'));
 
-// Buttons by state: stop, restart and logs for a container with a process,
-// start and logs for any other.
-const RUNS = (n) => [`sm danger: stop ${n}`, `sm ghost: restart ${n}`, `sm ghost: logs ${n}`];
-const IDLE = (n) => [`sm: start ${n}`, `sm ghost: logs ${n}`];
+// Buttons by state: stop, restart, logs and details for a container with a
+// process, start, logs and details for any other.
+const RUNS = (n) => [`sm danger: stop ${n}`, `sm ghost: restart ${n}`, `sm ghost: logs ${n}`, `sm ghost: details ${n}`];
+const IDLE = (n) => [`sm: start ${n}`, `sm ghost: logs ${n}`, `sm ghost: details ${n}`];
 
 describe('each kind of container', () => {
   test('marks, exit codes, status lines, ports and buttons; markup stays text', async () => {

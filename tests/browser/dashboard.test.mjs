@@ -151,11 +151,11 @@ describe('start-up', () => {
         'running\nUp 2 hours',
         '1.25%',
         '12.5MiB / 1GiB',
-        'stop restart logs',
+        'stop restart logs details',
       ],
-      ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited\nExited (0) 3 hours ago', DASH, DASH, 'start logs'],
-      ['c0ffee00c0ff', XSS.name, 'busybox:latest', 'created\nCreated', DASH, DASH, 'start logs'],
-      ['5e5e5e5e5e5e', '\n6379/tcp', 'redis:7', 'paused\nUp 1 hour (Paused)', DASH, DASH, 'stop restart logs'],
+      ['9b1e8d7c6a5f', 'db', 'postgres:16', 'exited\nExited (0) 3 hours ago', DASH, DASH, 'start logs details'],
+      ['c0ffee00c0ff', XSS.name, 'busybox:latest', 'created\nCreated', DASH, DASH, 'start logs details'],
+      ['5e5e5e5e5e5e', '\n6379/tcp', 'redis:7', 'paused\nUp 1 hour (Paused)', DASH, DASH, 'stop restart logs details'],
     ]);
     assert.deepEqual(await page.$$eval('#rows .state', (els) => els.map((e) => e.className)), [
       'state running',
@@ -167,9 +167,11 @@ describe('start-up', () => {
       ['sm danger', 'button'],
       ['sm ghost', 'button'],
       ['sm ghost', 'button'],
+      ['sm ghost', 'button'],
     ]);
     assert.deepEqual(await page.$$eval('#rows tr:nth-child(2) button', (els) => els.map((e) => e.className)), [
       'sm',
+      'sm ghost',
       'sm ghost',
     ]);
     // The hostile name is shown as text: no element was made of it and its
@@ -178,6 +180,7 @@ describe('start-up', () => {
     assert.deepEqual(seen.dialogs, []);
     assert.equal(await hidden(page, '#empty'), true);
     assert.equal(await hidden(page, '#logCard'), true);
+    assert.equal(await hidden(page, '#detailCard'), true);
     assert.equal(await page.locator('th').filter({ visible: true }).count(), 7);
     assert.deepEqual(
       seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password']]),

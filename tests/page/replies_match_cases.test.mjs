@@ -1,6 +1,6 @@
 // The reply typedefs of src/page/js/replies.js against what the program
 // sends: the JSON body of every black-box case (tests/cases) whose reply
-// the page reads (list, logs, control, events, and the refusals) is written into a
+// the page reads (list, logs, control, inspect, events, and the refusals) is written into a
 // checked JavaScript file, each assigned to a variable of its typedef, and
 // tsc must accept it. Object literals meet TypeScript's excess-property
 // check, so a field the typedef lacks fails as surely as a missing or
@@ -75,6 +75,7 @@ function typedefOf(reply) {
   if (reply.ok === false && 'error' in reply) return 'ErrorReply';
   if (reply.action === 'logs') return 'LogsReply';
   if (reply.action === 'control') return 'ControlReply';
+  if (reply.action === 'inspect') return 'InspectReply';
   if (reply.action === 'events') return 'EventsReply';
   return null;
 }
@@ -120,7 +121,7 @@ after(() => rmSync(work, { recursive: true, force: true }));
 function typeErrors(name, replies) {
   const lines = [
     '// @ts-check',
-    `/** @import { ListReply, LogsReply, ControlReply, EventsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
+    `/** @import { ListReply, LogsReply, ControlReply, InspectReply, EventsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
   ];
   const names = new Map();
   replies.forEach(([caseName, type, reply], i) => {
@@ -170,7 +171,7 @@ const replies = caseReplies();
 test('every reply of the cases that the page reads fits its typedef', () => {
   const count = (type) => replies.filter((r) => r[1] === type).length;
   // Enough of each kind that a drift cannot hide.
-  for (const type of ['ListReply', 'LogsReply', 'ControlReply', 'ErrorReply'])
+  for (const type of ['ListReply', 'LogsReply', 'ControlReply', 'InspectReply', 'ErrorReply'])
     assert.ok(count(type) >= 5, `${type}: ${count(type)} cases`);
   assert.deepEqual(Object.fromEntries(typeErrors('cases', replies)), {});
 });
@@ -215,6 +216,18 @@ test('a reply that the typedefs do not describe fails the check', () => {
     }),
     spoilt('control/restart_ok.case', 'control without output', (j) => {
       delete j.output;
+    }),
+    spoilt('inspect/edges.case', 'inspect with a health run without output', (j) => {
+      delete j.details.health.log[0].output;
+    }),
+    spoilt('inspect/edges.case', 'inspect with the environment as text', (j) => {
+      j.details.env_names = 'SECRET';
+    }),
+    spoilt('inspect/edges.case', 'inspect with a member more in its state', (j) => {
+      j.details.state.pid = 4;
+    }),
+    spoilt('inspect/edges.case', 'inspect with a label as a number', (j) => {
+      j.details.labels.a = 1;
     }),
     spoilt('route/unknown_action_lists.case', 'refusal with supported as text', (j) => {
       j.supported = 'list';

@@ -11,8 +11,8 @@
 //     and that a longer id is refused; the same for the podman rule;
 //   - a table of escapes is refused, and the engine's containers and
 //     images are the same afterwards;
-//   - list, logs, events, start, stop and restart work through lighttpd as
-//     www-data;
+//   - list, logs, events, start, stop, restart and inspect work through
+//     lighttpd as www-data;
 //   - with HULLMON_TIMEOUT=2, a stop of a container that ignores SIGTERM
 //     gives 124 and leaves no root docker process behind.
 //
@@ -88,8 +88,8 @@ function pinnedRule(text, host) {
     .replace(/^(\s+\/usr\/bin\/docker )\^/gm, `$1^-H ${regex} `)
     .replace(/^(\s+\/usr\/bin\/docker )(?=[a-z])/gm, `$1-H ${fixed} `);
   ok(
-    out.split('\n').filter((l) => l.includes('/usr/bin/docker -H') || l.includes('/usr/bin/docker ^-H')).length === 5,
-    'the docker rule has five command lines to pin:\n' + out,
+    out.split('\n').filter((l) => l.includes('/usr/bin/docker -H') || l.includes('/usr/bin/docker ^-H')).length === 6,
+    'the docker rule has six command lines to pin:\n' + out,
   );
   return out;
 }
@@ -247,6 +247,7 @@ await runChecks('setup', async () => {
     for (const op of ['start', 'stop', 'restart']) {
       cgi(hullmon, { query: 'action=control', method: 'POST', body: `op=${op}&cid=${id}`, env: recordEnv });
     }
+    cgi(hullmon, { query: 'action=inspect&cid=' + id, env: recordEnv });
     built.push(...lines());
   }
   for (const q of ['', ...ids.map((id) => '&cid=' + id)]) {
@@ -260,7 +261,7 @@ await runChecks('setup', async () => {
   await check(
     "sudo: every command line hullmon builds is allowed, the docker one with the engine's -H, the podman one as shipped",
     async () => {
-      eq(built.length, 2 + ids.length * 5, 'command lines recorded: ' + JSON.stringify(built));
+      eq(built.length, 2 + ids.length * 6, 'command lines recorded: ' + JSON.stringify(built));
       eq(
         [builtEvents.docker.length, builtEvents.podman.length],
         [1 + ids.length, 1 + ids.length],
@@ -302,6 +303,7 @@ await runChecks('setup', async () => {
       ['start', long],
       ['stop', long],
       ['restart', long],
+      ['inspect', '--type', 'container', long],
     ]) {
       for (const [cmd, pre] of [
         [DOCKER, ['-H', HOST]],
@@ -348,6 +350,19 @@ await runChecks('setup', async () => {
         [DOCKER, ...H, 'stop', 'hmt-ctl', 'hmt-logs'],
         [DOCKER, ...H, 'stop', 'hmt/ctl'],
         [DOCKER, ...H, 'stop', '.hmt-ctl'],
+        [DOCKER, ...H, 'inspect', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type', 'image', 'localhost/hullmon-sandbox:latest'],
+        [DOCKER, ...H, 'inspect', '--type', 'volume', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type=container', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '--format', '{{.Config.Env}}', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '-f', '{{json .}}', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '--size', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', 'hmt-ctl', 'hmt-logs'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '../hmt-ctl'],
+        [DOCKER, ...H, 'container', 'inspect', 'hmt-ctl'],
+        ['/usr/bin/podman', 'inspect', '--type', 'container', '--format', '{{.Config.Env}}', 'hmt-ctl'],
+        ['/usr/bin/podman', 'inspect', '--type', 'image', 'hmt-ctl'],
+        ['/usr/bin/podman', 'inspect', 'hmt-ctl'],
         [DOCKER, ...H, 'stop', '-hmt-ctl'],
         [DOCKER, ...H, 'restart', '--time=0', 'hmt-ctl'],
         [DOCKER, ...H, 'logs', '--tail', '100', '--since', '10m', 'hmt-logs'],
@@ -533,6 +548,42 @@ await runChecks('setup', async () => {
       'hmt-nosuch',
     );
   });
+
+  await check(
+    "sudo route through lighttpd: inspect gives the container's details, its environment as names only",
+    async () => {
+      const id = docker(
+        'create',
+        '--name',
+        'hmt-secret',
+        '--network',
+        'none',
+        '-e',
+        'SECRET=hunter2-sudo-route',
+        '-e',
+        'MODE=test',
+        'localhost/hullmon-sandbox:latest',
+        'true',
+      ).trim();
+      const r = await get('action=inspect&cid=hmt-secret');
+      eq(r.head, JSON_HEAD, 'head');
+      const got = json(r.body);
+      eq(
+        [
+          got.ok,
+          got.action,
+          got.cid,
+          got.details.name,
+          got.details.id,
+          got.details.state.status,
+          got.details.env_names,
+        ],
+        [true, 'inspect', 'hmt-secret', 'hmt-secret', id, 'created', ['SECRET', 'MODE']],
+        'reply',
+      );
+      ok(!r.body.includes('hunter2'), "the secret's value in the reply: " + r.body);
+    },
+  );
 
   const inspect = (what, name) => docker('inspect', '--format', what, name).trim();
   for (const [op, state] of [

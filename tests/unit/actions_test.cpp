@@ -294,7 +294,7 @@ TEST(Actions, ListUsageZeroRunsTheListingAlone) {
 // A command the deadline ended reports 124, as docs/API.md promises: the
 // fake runner takes that status and the note from the process runner's
 // own constant and writer, so the 124 written here holds the runner to it.
-TEST(Actions, LogsAndControlTimedOutAre409With124) {
+TEST(Actions, LogsControlInspectTimedOutAre409With124) {
     const action_case cases[] = {
         {"logs: the lines printed so far, then the deadline's line",
          "action=logs&cid=web",
@@ -319,6 +319,17 @@ TEST(Actions, LogsAndControlTimedOutAre409With124) {
          kConflict + "{\"ok\":false,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"web\",\"exit_code\":124,"
                      "\"output\":\"Stopping web\\nhullmon: timed out after 3600 s\\n\",\"utc\":\"{UTC}\"}\n",
          {"'/usr/bin/docker' stop web 2>&1"}},
+        {"inspect: no details from a cut output, the text and the deadline's line",
+         "action=inspect&cid=web",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         5,
+         {{"inspect", hangs_after("[{\"Id\":\"abc\",")}},
+         kConflict + "{\"ok\":false,\"action\":\"inspect\",\"cid\":\"web\",\"exit_code\":124,"
+                     "\"text\":\"[{\\\"Id\\\":\\\"abc\\\",\\nhullmon: timed out after 5 s\\n\"}\n",
+         {"'/usr/bin/docker' inspect --type container web 2>&1"}},
     };
     for (const action_case &c : cases) run_case(c);
 }
@@ -535,6 +546,18 @@ TEST(Actions, CidsRefusedBeforeAnyCommandLine) {
                              {}});
         run_case(action_case{
             control.c_str(), control.c_str(), true, nullptr, nullptr, nullptr, 30, {}, control_refused, {}});
+        const std::string inspect = "action=inspect&cid=" + encoded(r.cid);
+        run_case(action_case{inspect.c_str(),
+                             inspect.c_str(),
+                             false,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             30,
+                             {},
+                             "Status: 400 Bad Request\r\n" + kHead +
+                                 "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
+                             {}});
     }
 
     for (const std::string &cid : {std::string("_abc"), std::string("web_1.2-x"), std::string(128, 'a')}) {

@@ -1,5 +1,6 @@
 // @ts-check
-// A container's timeline (detailEvents): its last 24 hours, newest first, a crash loop's deaths folded into one entry, health
+// The details card's timeline (detailEvents): the container's last 24
+// hours, newest first, a crash loop's deaths folded into one entry, health
 // changes and memory kills shown, and a "logs before" button on each death
 // that opens the log card on the lines up to one second after it.
 import { str } from './replies.js';
@@ -57,12 +58,10 @@ function draw(j) {
 }
 
 /**
- * Shows the timeline of a container.
+ * Shows the timeline of the container whose details open.
  * @param {Container} c
  */
 export function detailEventsShow(c) {
-  $('detailEvents').classList.remove('hide');
-  $('detailEventsTitle').textContent = 'Last 24 hours of ' + (str(c.name) || str(c.id));
   detailEvents.cid = str(c.id);
   detailEvents.name = str(c.name) || detailEvents.cid;
   const my = ++detailEvents.sent;

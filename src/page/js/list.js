@@ -164,8 +164,23 @@ export function refresh() {
   timer = setTimeout(full, LIST_HEAD_START);
   askList(false, my, full);
 }
+// What else follows the live view: an open details card, which comes
+// after the list; start-up hands it over (listFollowLive).
+const liveFollowers = {
+  /** @type {() => void} */
+  live() {},
+};
+/**
+ * What follows every live list, handed over once at start-up.
+ * @param {() => void} follower
+ */
+export function listFollowLive(follower) {
+  liveFollowers.live = follower;
+}
 function liveList() {
-  askList(true, ++list.sent);
+  askList(true, ++list.sent, () => {
+    liveFollowers.live();
+  });
 }
 
 /** @param {boolean} on */

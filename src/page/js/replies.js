@@ -83,6 +83,49 @@
  */
 
 /**
+ * One run of a container's health check; times RFC 3339 in UTC.
+ * @typedef {Object} HealthRun
+ * @property {string} start
+ * @property {string} end
+ * @property {number} exit_code
+ * @property {string} output as the engine kept it, escapes and line feeds included
+ */
+
+/**
+ * What the inspect action tells of one container, the same for docker and
+ * podman. Every member is present: a text the engine left out is empty, a
+ * number 0, a list empty. Times are RFC 3339 in UTC with milliseconds, or
+ * empty for "never". Limits are 0 for none (memory_swap -1: unlimited).
+ * The environment comes as the names of its variables only.
+ * @typedef {Object} InspectDetails
+ * @property {string} id
+ * @property {string} name
+ * @property {{status: string, exit_code: number, error: string, oom_killed: boolean, started_at: string, finished_at: string, restart_count: number, restart_policy: {name: string, maximum_retries: number}}} state
+ * @property {{status: string, failing_streak: number, log: HealthRun[], check: {test: string[], interval_ns: number, timeout_ns: number, retries: number, start_period_ns: number}}} health
+ * @property {{image: string, image_id: string, created: string, entrypoint: string[], command: string[], working_dir: string, user: string, hostname: string}} setup
+ * @property {{memory: number, memory_swap: number, nano_cpus: number, pids: number}} limits
+ * @property {{type: string, source: string, destination: string, read_only: boolean}[]} mounts
+ * @property {{name: string, ip_address: string, gateway: string}[]} networks
+ * @property {{container_port: string, host_ip: string, host_port: string}[]} ports
+ * @property {{project: string, service: string}} compose
+ * @property {Record<string, string>} labels
+ * @property {string[]} env_names
+ */
+
+/**
+ * The inspect reply (the page's own action). A command that failed, or
+ * output that was not the container's JSON, gives 409 with ok false, the
+ * exit code and the engine's text instead of details.
+ * @typedef {Object} InspectReply
+ * @property {boolean} ok
+ * @property {'inspect'} action
+ * @property {string} cid
+ * @property {InspectDetails} [details]
+ * @property {number} [exit_code]
+ * @property {string} [text]
+ */
+
+/**
  * One event of a container, as the events reply gives it: time in RFC 3339
  * UTC to the millisecond, the id's first 12 characters, the action in one
  * word for both engines ("die", "health_status", "oom", "kill", "start",
@@ -142,6 +185,7 @@
 /** @typedef {Answer<ListReply>} ListAnswer */
 /** @typedef {Answer<LogsReply>} LogsAnswer */
 /** @typedef {Answer<ControlReply>} ControlAnswer */
+/** @typedef {Answer<InspectReply>} InspectAnswer */
 /** @typedef {Answer<EventsReply>} EventsAnswer */
 
 /**

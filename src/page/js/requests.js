@@ -4,7 +4,7 @@
 // their headers, and GET and POST whose bodies are read as JSON.
 import { stored } from './helpers.js';
 
-/** @import { ListAnswer, LogsAnswer, ControlAnswer, EventsAnswer } from './replies.js' */
+/** @import { ListAnswer, LogsAnswer, ControlAnswer, EventsAnswer, InspectAnswer } from './replies.js' */
 
 const P = new URLSearchParams(location.search);
 /** @param {string} name */
@@ -112,6 +112,14 @@ export function logsRequest(cid, window) {
  */
 export function eventsRequest(since, cid) {
   return get(url('events', '&since=' + since + (cid ? '&cid=' + encodeURIComponent(cid) : '')));
+}
+/**
+ * The details of one container, by its full id: the page's own action.
+ * @param {string} cid
+ * @returns {Promise<InspectAnswer | null>}
+ */
+export function inspectRequest(cid) {
+  return get(url('inspect', '&cid=' + encodeURIComponent(cid)));
 }
 /**
  * One operation on one container, by its full id.

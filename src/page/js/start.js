@@ -4,7 +4,16 @@
 import { stored, storageReadable, theme, $ } from './helpers.js';
 import { tableRowActions, redraw, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { liveTimer, refresh, liveStart, liveToggle, act, listRuntimeBin, listContainer } from './list.js';
+import {
+  liveTimer,
+  refresh,
+  liveStart,
+  liveToggle,
+  act,
+  listFollowLive,
+  listRuntimeBin,
+  listContainer,
+} from './list.js';
 import {
   logWatchBlocks,
   logSearchNow,
@@ -27,12 +36,24 @@ import {
   logsSetSince,
 } from './logs.js';
 import { eventsDraw, eventsFetch, eventsOpen, eventsClose, eventsSetSince, eventsStart } from './events_card.js';
+import { openDetails, closeDetails, detailsReload, detailsKey, detailLive } from './detail_card.js';
 import { detailEventsShow } from './detail_events.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
 
-tableRowActions({ op: act, logs: openLogs });
+/** @import { Container } from './replies.js' */
+
+/**
+ * The details card with its timeline, from a row or from the Events card.
+ * @param {Container} c
+ */
+function openDetailsAndTimeline(c) {
+  openDetails(c);
+  detailEventsShow(c);
+}
+tableRowActions({ op: act, logs: openLogs, details: openDetailsAndTimeline });
+listFollowLive(detailLive);
 watchTableEnd();
 headersStart();
 $('themeBtn').addEventListener('click', () => {
@@ -49,6 +70,9 @@ $('q').addEventListener('keydown', (e) => {
 });
 $('state').addEventListener('change', redraw);
 $('logClose').addEventListener('click', closeLogs);
+$('detailClose').addEventListener('click', closeDetails);
+$('detailReload').addEventListener('click', detailsReload);
+$('detailCard').addEventListener('keydown', detailsKey);
 $('logReload').addEventListener('click', logsReload);
 $('logFollow').addEventListener('click', logsToggleFollow);
 $('logSearch').addEventListener('input', logSearchNow);
@@ -70,13 +94,10 @@ $('eventsSince').addEventListener('change', (e) => {
 });
 $('eventsReload').addEventListener('click', eventsFetch);
 $('eventsClose').addEventListener('click', eventsClose);
-// An entry of the node's timeline shows that container's own.
+// An entry of the node's timeline opens that container's details.
 eventsStart((id) => {
   const c = listContainer(id);
-  if (!c) return;
-  detailEventsShow(c);
-  $('detailEvents').scrollIntoView({ block: 'nearest' });
-  $('detailEventsTitle').focus({ preventScroll: true });
+  if (c) openDetailsAndTimeline(c);
 }, listRuntimeBin);
 $('liveBtn').addEventListener('click', liveToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when

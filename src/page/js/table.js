@@ -63,14 +63,16 @@ const table = {
   attn: 0,
 };
 
-// What a row's buttons do: an operation, and opening the logs. The control
-// and the log card come after the table; start-up hands them over
-// (tableRowActions).
+// What a row's buttons do: an operation, opening the logs, opening the
+// details. The control and the cards come after the table; start-up hands
+// them over (tableRowActions).
 const rowActions = {
   /** @type {(c: Container, op: string) => void} */
   op() {},
   /** @type {(c: Container) => void} */
   logs() {},
+  /** @type {(c: Container) => void} */
+  details() {},
 };
 
 /** @param {Container} c */
@@ -123,6 +125,12 @@ function logsButton(r) {
     rowActions.logs(c);
   });
 }
+/** @param {Row} r */
+function detailsButton(r) {
+  return rowButton(r, 'details', 'sm ghost', (c) => {
+    rowActions.details(c);
+  });
+}
 /** @type {Readonly<Record<string, string>>} */
 const ROW_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
 
@@ -150,6 +158,7 @@ function fillRow(r, tr) {
     acts.appendChild(opButton(r, op, ROW_OP_CLASS[op]));
   });
   acts.appendChild(logsButton(r));
+  acts.appendChild(detailsButton(r));
   const ac = el('td');
   ac.appendChild(acts);
   tr.appendChild(ac);
@@ -271,6 +280,16 @@ export function tableAttention() {
   return table.attn;
 }
 
+/**
+ * The container of the last list taken with this full id, or null.
+ * @param {string} id
+ * @returns {Container | null}
+ */
+export function tableContainer(id) {
+  const r = table.rows.get(id);
+  return r ? r.c : null;
+}
+
 /** @returns {SortChoice | null} the sort chosen; null: the runtime's order */
 export function tableSortChoice() {
   return table.sort;
@@ -287,11 +306,12 @@ export function tableSortBy(choice) {
 
 /**
  * What a row's buttons do, handed over once at start-up.
- * @param {{op: (c: Container, op: string) => void, logs: (c: Container) => void}} actions
+ * @param {{op: (c: Container, op: string) => void, logs: (c: Container) => void, details: (c: Container) => void}} actions
  */
 export function tableRowActions(actions) {
   rowActions.op = actions.op;
   rowActions.logs = actions.logs;
+  rowActions.details = actions.details;
 }
 
 // Draws the table as its state and the search and state filter stand: the

@@ -1,0 +1,177 @@
+#include "api/inspect.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/cid.h"
+#include "api/inspect_details.h"
+#include "reply/reply.h"
+
+namespace {
+
+// The details object of api/inspect_details.h, member by member in the
+// order the reply documents.
+void write_texts(json_scope &in, const char *key, const std::vector<std::string> &texts) {
+    json_scope list = reply_array(in, key);
+    for (const std::string &t : texts) reply_element(list, t.c_str());
+    reply_array_end(list);
+}
+
+void write_state(json_scope &details, const inspect_details &d) {
+    json_scope state = reply_object(details, "state");
+    reply_member(state, "status", d.status.c_str());
+    reply_int(state, "exit_code", d.exit_code);
+    reply_member(state, "error", d.error.c_str());
+    reply_bool(state, "oom_killed", d.oom_killed);
+    reply_member(state, "started_at", d.started_at.c_str());
+    reply_member(state, "finished_at", d.finished_at.c_str());
+    reply_int(state, "restart_count", d.restart_count);
+    json_scope policy = reply_object(state, "restart_policy");
+    reply_member(policy, "name", d.restart_policy.c_str());
+    reply_int(policy, "maximum_retries", d.restart_max_retries);
+    reply_object_end(policy);
+    reply_object_end(state);
+}
+
+void write_health(json_scope &details, const inspect_details &d) {
+    json_scope health = reply_object(details, "health");
+    reply_member(health, "status", d.health_status.c_str());
+    reply_int(health, "failing_streak", d.failing_streak);
+    json_scope log = reply_array(health, "log");
+    for (const health_run &run : d.health_log) {
+        json_scope item = reply_element_object(log);
+        reply_member(item, "start", run.start.c_str());
+        reply_member(item, "end", run.end.c_str());
+        reply_int(item, "exit_code", run.exit_code);
+        reply_member(item, "output", run.output.c_str());
+        reply_object_end(item);
+    }
+    reply_array_end(log);
+    json_scope check = reply_object(health, "check");
+    write_texts(check, "test", d.check_test);
+    reply_int(check, "interval_ns", d.check_interval_ns);
+    reply_int(check, "timeout_ns", d.check_timeout_ns);
+    reply_int(check, "retries", d.check_retries);
+    reply_int(check, "start_period_ns", d.check_start_period_ns);
+    reply_object_end(check);
+    reply_object_end(health);
+}
+
+void write_setup(json_scope &details, const inspect_details &d) {
+    json_scope setup = reply_object(details, "setup");
+    reply_member(setup, "image", d.image.c_str());
+    reply_member(setup, "image_id", d.image_id.c_str());
+    reply_member(setup, "created", d.created.c_str());
+    write_texts(setup, "entrypoint", d.entrypoint);
+    write_texts(setup, "command", d.command);
+    reply_member(setup, "working_dir", d.working_dir.c_str());
+    reply_member(setup, "user", d.user.c_str());
+    reply_member(setup, "hostname", d.hostname.c_str());
+    reply_object_end(setup);
+
+    json_scope limits = reply_object(details, "limits");
+    reply_int(limits, "memory", d.memory);
+    reply_int(limits, "memory_swap", d.memory_swap);
+    reply_int(limits, "nano_cpus", d.nano_cpus);
+    reply_int(limits, "pids", d.pids);
+    reply_object_end(limits);
+}
+
+void write_places(json_scope &details, const inspect_details &d) {
+    json_scope mounts = reply_array(details, "mounts");
+    for (const mount_row &m : d.mounts) {
+        json_scope item = reply_element_object(mounts);
+        reply_member(item, "type", m.type.c_str());
+        reply_member(item, "source", m.source.c_str());
+        reply_member(item, "destination", m.destination.c_str());
+        reply_bool(item, "read_only", m.read_only);
+        reply_object_end(item);
+    }
+    reply_array_end(mounts);
+
+    json_scope networks = reply_array(details, "networks");
+    for (const network_row &n : d.networks) {
+        json_scope item = reply_element_object(networks);
+        reply_member(item, "name", n.name.c_str());
+        reply_member(item, "ip_address", n.ip_address.c_str());
+        reply_member(item, "gateway", n.gateway.c_str());
+        reply_object_end(item);
+    }
+    reply_array_end(networks);
+
+    json_scope ports = reply_array(details, "ports");
+    for (const port_row &p : d.ports) {
+        json_scope item = reply_element_object(ports);
+        reply_member(item, "container_port", p.container_port.c_str());
+        reply_member(item, "host_ip", p.host_ip.c_str());
+        reply_member(item, "host_port", p.host_port.c_str());
+        reply_object_end(item);
+    }
+    reply_array_end(ports);
+}
+
+void write_labels(json_scope &details, const inspect_details &d) {
+    json_scope compose = reply_object(details, "compose");
+    reply_member(compose, "project", d.compose_project.c_str());
+    reply_member(compose, "service", d.compose_service.c_str());
+    reply_object_end(compose);
+    json_scope labels = reply_object(details, "labels");
+    for (const auto &label : d.labels) reply_member(labels, label.first.c_str(), label.second.c_str());
+    reply_object_end(labels);
+    write_texts(details, "env_names", d.env_names);
+}
+
+void write_details(FILE *out, const inspect_details &d) {
+    json_scope details = reply_object(out, "details");
+    reply_member(details, "id", d.id.c_str());
+    reply_member(details, "name", d.name.c_str());
+    write_state(details, d);
+    write_health(details, d);
+    write_setup(details, d);
+    write_places(details, d);
+    write_labels(details, d);
+    reply_object_end(details);
+}
+
+}  // namespace
+
+void action_inspect(const action_call &call) {
+    FILE *const out = call.out;
+    const char *cid = call.cid;
+    const runtime_selection &rt = call.rt;
+    if (!valid_cid(cid)) {
+        reply_error(out, "400 Bad Request", "invalid_cid");
+        reply_member(out, "cid", cid);
+        reply_end(out);
+        return;
+    }
+    if (!rt.available) {
+        reply_runtime_missing(out);
+        return;
+    }
+
+    char command[kCommandSize];
+    std::snprintf(command, sizeof command, "'%s' inspect --type container %s 2>&1", rt.bin, cid);
+    const char *commands[] = {command};
+    command_output result;
+    call.runner.run(commands, &result, 1);
+    const char *text = result.text.get();
+
+    // The whole output is read before a byte of the reply goes out, so a
+    // reply holds all of the details or none.
+    inspect_details details;
+    const bool read = result.status == 0 && parse_inspect_details(text, &details);
+    // Output that cannot be read fails as a command that failed does; its
+    // exit_code still says 0.
+    reply_for_exit(out, read ? 0 : (result.status != 0 ? result.status : 1));
+    reply_member(out, "action", "inspect");
+    reply_member(out, "cid", cid);
+    if (read) {
+        write_details(out, details);
+    } else {
+        reply_int(out, "exit_code", result.status);
+        reply_member(out, "text", text);
+    }
+    reply_end(out);
+}

@@ -1,0 +1,319 @@
+#include "api/inspect_details.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+const json kEmptyObject = json::object();
+
+// The member `key` of obj, or null when it is missing or JSON null: the
+// engines leave out or null what a container lacks.
+const json *member(const json &obj, const char *key) {
+    if (!obj.is_object()) return nullptr;
+    const auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+// Each reader below fills *out with the member's value, or its empty value
+// when it is missing, and returns false when it has another type.
+
+bool read_text(const json &obj, const char *key, std::string *out) {
+    out->clear();
+    const json *v = member(obj, key);
+    if (!v) return true;
+    if (!v->is_string()) return false;
+    *out = v->get_ref<const std::string &>();
+    return true;
+}
+
+bool read_int(const json &obj, const char *key, long long *out) {
+    *out = 0;
+    const json *v = member(obj, key);
+    if (!v) return true;
+    if (!v->is_number_integer()) return false;
+    *out = v->get<long long>();
+    return true;
+}
+
+bool read_bool(const json &obj, const char *key, bool *out) {
+    *out = false;
+    const json *v = member(obj, key);
+    if (!v) return true;
+    if (!v->is_boolean()) return false;
+    *out = v->get<bool>();
+    return true;
+}
+
+bool read_object(const json &obj, const char *key, const json **out) {
+    *out = &kEmptyObject;
+    const json *v = member(obj, key);
+    if (!v) return true;
+    if (!v->is_object()) return false;
+    *out = v;
+    return true;
+}
+
+// A list of texts; podman gives an entrypoint as one text, empty for none.
+bool read_texts(const json &obj, const char *key, std::vector<std::string> *out) {
+    out->clear();
+    const json *v = member(obj, key);
+    if (!v) return true;
+    if (v->is_string()) {
+        if (!v->get_ref<const std::string &>().empty()) out->push_back(v->get<std::string>());
+        return true;
+    }
+    if (!v->is_array()) return false;
+    for (const json &item : *v) {
+        if (!item.is_string()) return false;
+        out->push_back(item.get<std::string>());
+    }
+    return true;
+}
+
+bool read_time(const json &obj, const char *key, std::string *out) {
+    std::string raw;
+    return read_text(obj, key, &raw) && (raw.empty() ? (out->clear(), true) : utc_time_text(raw, out));
+}
+
+// Reads `count` decimal digits at s into *value.
+bool digits(const char *s, int count, int *value) {
+    *value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        *value = *value * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+long long days_from_civil(long long y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(long long z, long long *y, int *m, int *d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *y = yoe + era * 400 + (*m <= 2);
+}
+
+bool read_state(const json &c, inspect_details *d) {
+    const json *state = nullptr;
+    const json *host = nullptr;
+    const json *policy = nullptr;
+    bool ok = read_object(c, "State", &state) && read_object(c, "HostConfig", &host) &&
+              read_object(*host, "RestartPolicy", &policy);
+    if (!ok) return false;
+    ok = read_text(*state, "Status", &d->status) && read_int(*state, "ExitCode", &d->exit_code) &&
+         read_text(*state, "Error", &d->error) && read_bool(*state, "OOMKilled", &d->oom_killed) &&
+         read_time(*state, "StartedAt", &d->started_at) && read_time(*state, "FinishedAt", &d->finished_at) &&
+         read_int(c, "RestartCount", &d->restart_count) && read_text(*policy, "Name", &d->restart_policy) &&
+         read_int(*policy, "MaximumRetryCount", &d->restart_max_retries);
+    if (d->restart_policy.empty()) d->restart_policy = "no";
+    return ok;
+}
+
+bool read_health(const json &c, inspect_details *d) {
+    const json *state = nullptr;
+    const json *health = nullptr;
+    const json *config = nullptr;
+    const json *check = nullptr;
+    if (!read_object(c, "State", &state) || !read_object(*state, "Health", &health) ||
+        !read_object(c, "Config", &config) || !read_object(*config, "Healthcheck", &check))
+        return false;
+    if (!read_text(*health, "Status", &d->health_status) || !read_int(*health, "FailingStreak", &d->failing_streak))
+        return false;
+    d->health_log.clear();
+    if (const json *log = member(*health, "Log")) {
+        if (!log->is_array()) return false;
+        const size_t skip = log->size() > kHealthRunsMax ? log->size() - kHealthRunsMax : 0;
+        for (size_t i = skip; i < log->size(); ++i) {
+            const json &item = (*log)[i];
+            if (!item.is_object()) return false;
+            health_run run;
+            if (!read_time(item, "Start", &run.start) || !read_time(item, "End", &run.end) ||
+                !read_int(item, "ExitCode", &run.exit_code) || !read_text(item, "Output", &run.output))
+                return false;
+            d->health_log.push_back(std::move(run));
+        }
+    }
+    return read_texts(*check, "Test", &d->check_test) && read_int(*check, "Interval", &d->check_interval_ns) &&
+           read_int(*check, "Timeout", &d->check_timeout_ns) && read_int(*check, "Retries", &d->check_retries) &&
+           read_int(*check, "StartPeriod", &d->check_start_period_ns);
+}
+
+bool read_setup(const json &c, inspect_details *d) {
+    const json *config = nullptr;
+    if (!read_object(c, "Config", &config)) return false;
+    return read_text(*config, "Image", &d->image) && read_text(c, "Image", &d->image_id) &&
+           read_time(c, "Created", &d->created) && read_texts(*config, "Entrypoint", &d->entrypoint) &&
+           read_texts(*config, "Cmd", &d->command) && read_text(*config, "WorkingDir", &d->working_dir) &&
+           read_text(*config, "User", &d->user) && read_text(*config, "Hostname", &d->hostname);
+}
+
+bool read_limits(const json &c, inspect_details *d) {
+    const json *host = nullptr;
+    long long quota = 0;
+    long long period = 0;
+    if (!read_object(c, "HostConfig", &host) || !read_int(*host, "Memory", &d->memory) ||
+        !read_int(*host, "MemorySwap", &d->memory_swap) || !read_int(*host, "NanoCpus", &d->nano_cpus) ||
+        !read_int(*host, "PidsLimit", &d->pids) || !read_int(*host, "CpuQuota", &quota) ||
+        !read_int(*host, "CpuPeriod", &period))
+        return false;
+    // --cpu-quota and --cpu-period set the same limit as --cpus.
+    if (d->nano_cpus == 0 && quota > 0 && period > 0) d->nano_cpus = quota * 1000000000LL / period;
+    if (d->pids < 0) d->pids = 0;  // docker's "unlimited"
+    return true;
+}
+
+bool read_mounts(const json &c, inspect_details *d) {
+    d->mounts.clear();
+    const json *mounts = member(c, "Mounts");
+    if (!mounts) return true;
+    if (!mounts->is_array()) return false;
+    for (const json &item : *mounts) {
+        if (!item.is_object()) return false;
+        mount_row row;
+        bool rw = false;
+        if (!read_text(item, "Type", &row.type) || !read_text(item, "Source", &row.source) ||
+            !read_text(item, "Destination", &row.destination) || !read_bool(item, "RW", &rw))
+            return false;
+        row.read_only = !rw;
+        d->mounts.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool read_network(const json &c, inspect_details *d) {
+    const json *settings = nullptr;
+    const json *networks = nullptr;
+    const json *ports = nullptr;
+    if (!read_object(c, "NetworkSettings", &settings) || !read_object(*settings, "Networks", &networks) ||
+        !read_object(*settings, "Ports", &ports))
+        return false;
+    d->networks.clear();
+    for (const auto &item : networks->items()) {
+        network_row row;
+        row.name = item.key();
+        if (!item.value().is_object() || !read_text(item.value(), "IPAddress", &row.ip_address) ||
+            !read_text(item.value(), "Gateway", &row.gateway))
+            return false;
+        d->networks.push_back(std::move(row));
+    }
+    d->ports.clear();
+    for (const auto &item : ports->items()) {
+        const json &bindings = item.value();
+        if (bindings.is_null() || (bindings.is_array() && bindings.empty())) {
+            d->ports.push_back(port_row{item.key(), "", ""});
+            continue;
+        }
+        if (!bindings.is_array()) return false;
+        for (const json &b : bindings) {
+            port_row row;
+            row.container_port = item.key();
+            if (!b.is_object() || !read_text(b, "HostIp", &row.host_ip) || !read_text(b, "HostPort", &row.host_port))
+                return false;
+            d->ports.push_back(std::move(row));
+        }
+    }
+    return true;
+}
+
+bool read_labels_env(const json &c, inspect_details *d) {
+    const json *config = nullptr;
+    const json *labels = nullptr;
+    if (!read_object(c, "Config", &config) || !read_object(*config, "Labels", &labels)) return false;
+    d->labels.clear();
+    d->compose_project.clear();
+    d->compose_service.clear();
+    for (const auto &item : labels->items()) {
+        if (!item.value().is_string()) return false;
+        const std::string &value = item.value().get_ref<const std::string &>();
+        if (item.key() == "com.docker.compose.project") d->compose_project = value;
+        if (item.key() == "com.docker.compose.service") d->compose_service = value;
+        d->labels.emplace_back(item.key(), value);
+    }
+    std::vector<std::string> env;
+    if (!read_texts(*config, "Env", &env)) return false;
+    d->env_names.clear();
+    for (const std::string &entry : env) d->env_names.push_back(entry.substr(0, entry.find('=')));
+    return true;
+}
+
+}  // namespace
+
+bool utc_time_text(const std::string &time, std::string *out) {
+    // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)
+    const char *s = time.c_str();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (time.size() < 20 || !digits(s, 4, &year) || s[4] != '-' || !digits(s + 5, 2, &month) || s[7] != '-' ||
+        !digits(s + 8, 2, &day) || (s[10] != 'T' && s[10] != 't') || !digits(s + 11, 2, &hour) || s[13] != ':' ||
+        !digits(s + 14, 2, &minute) || s[16] != ':' || !digits(s + 17, 2, &second))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
+    const char *p = s + 19;
+    int millis = 0;
+    if (*p == '.') {
+        ++p;
+        int count = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (count < 3) millis = millis * 10 + (*p - '0');
+            ++count;
+            ++p;
+        }
+        if (count == 0 || count > 9) return false;
+        for (; count < 3; ++count) millis *= 10;
+    }
+    int offset = 0;  // minutes east of UTC
+    if (*p == 'Z' || *p == 'z') {
+        ++p;
+    } else if (*p == '+' || *p == '-') {
+        int oh = 0, om = 0;
+        if (!digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59) return false;
+        offset = (oh * 60 + om) * (*p == '-' ? -1 : 1);
+        p += 6;
+    } else {
+        return false;
+    }
+    if (*p) return false;
+    if (year == 1 && month == 1 && day == 1) {
+        out->clear();
+        return true;
+    }
+    long long minutes = days_from_civil(year, month, day) * 1440 + hour * 60LL + minute - offset;
+    const long long days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
+    const long long in_day = minutes - days * 1440;
+    long long y = 0;
+    int m = 0, d = 0;
+    civil_from_days(days, &y, &m, &d);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02d.%03dZ", y, m, d, in_day / 60, in_day % 60,
+                  second, millis);
+    *out = text;
+    return true;
+}
+
+bool parse_inspect_details(const char *text, inspect_details *out) {
+    if (!text) return false;
+    const json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_array() || doc.size() != 1 || !doc[0].is_object()) return false;
+    const json &c = doc[0];
+    if (!read_text(c, "Id", &out->id) || !read_text(c, "Name", &out->name)) return false;
+    if (!out->name.empty() && out->name[0] == '/') out->name.erase(0, 1);
+    return read_state(c, out) && read_health(c, out) && read_setup(c, out) && read_limits(c, out) &&
+           read_mounts(c, out) && read_network(c, out) && read_labels_env(c, out);
+}
