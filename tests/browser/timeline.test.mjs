@@ -67,13 +67,13 @@ describe('the Events card', () => {
   });
 });
 
-describe("a container's timeline", () => {
+describe("the details card's timeline", () => {
   test("an entry shows its container's last 24 hours; logs before opens the lines up to its death", async () => {
     const p = await open({ 'logs.out': '2026-12-13T09:38:29.000000000Z count 3\n' });
     const { page, seen } = p;
     await page.click('#eventsBtn');
     await until(page, () => document.querySelectorAll('#eventsList li').length > 0);
-    await page.getByRole('button', { name: 'details crash' }).click();
+    await page.locator('#eventsList').getByRole('button', { name: 'details crash' }).click();
     await until(page, () => document.querySelectorAll('#detailEventsBody li').length > 0);
     assert.ok(seen.requests.some((r) => /action=events&since=86400&cid=f0a7362a2683/.test(r.url)));
     assert.deepEqual(await entries(page, 'detailEventsBody'), [
