@@ -150,8 +150,25 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
   assert.equal(await page.textContent('#k-attn'), '2');
   await screenshot(page, 'dockerd-attention');
 
+  // The details card says why, from the engine's own inspect: the failing
+  // check's streak and (empty) output, the loop's restarts and exit code.
+  const why = async (name) => {
+    await row(name)
+      .getByRole('button', { name: `details ${name}`, exact: true })
+      .click();
+    await until(page, () => !/^loading/.test(document.getElementById('detailWhy').textContent));
+    const text = await page.textContent('#detailWhy');
+    await page.getByRole('button', { name: 'Close details' }).click();
+    return text;
+  };
+  assert.match(await why('hmp-sick'), /^Unhealthy: [\d,]+ failed checks? in a row; the last one printed nothing\.$/);
+  assert.match(
+    await why('hmp-loop'),
+    /^Restarting: [\d,]+ restarts? under policy always; it last exited with code 3, [\w ]+ ago\.$|^Running for [\w ]+ after [\d,]+ restarts? under policy always\.$|^Restarting: [\d,]+ restarts? under policy always; running again for [\w ]+\.$/,
+  );
+
   for (const name of ['hmp-sick', 'hmp-loop', 'hmp-paused']) {
-    assert.deepEqual(await row(name).locator('button').allTextContents(), ['stop', 'restart', 'logs'], name);
+    assert.deepEqual(await row(name).locator('button').allTextContents(), ['stop', 'restart', 'logs', 'details'], name);
     await row(name)
       .getByRole('button', { name: `stop ${name}`, exact: true })
       .click();
