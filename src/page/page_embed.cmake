@@ -43,6 +43,7 @@ set(PAGE_PARTS
     ansi       # terminal escapes in log lines: runs, the class table, CR
     log_merge  # the lines the log card holds: followed replies merged, the cap
     log_search # search in the log card: queries, match ranges, stepping
+    timeline   # what happened: deaths folded, entry words, logs before a death
     detail_why # the details card's headline and its small texts
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
     requests   # context, addresses, headers, the three requests
@@ -53,7 +54,9 @@ set(PAGE_PARTS
     list       # asking for the list, showing it, live view, row operations
     log_view   # the log card's lines drawn, search marks, wrap, download
     logs       # the log card and Follow
+    events_card # the node's timeline: the Events card
     detail_card # the details card: why, health checks, set-up
+    detail_events # the details card's timeline and its logs before a death
     start)     # start-up: the theme, the controls, the first list
 
 # Hex of one file, without its final line feed. Hex digits come in pairs, so

@@ -42,13 +42,18 @@ async function openCard(page) {
 const text = (page, id) => page.$eval('#' + id, (e) => e.innerText);
 
 describe('the details card', () => {
-  test('Docker Engine, unhealthy: the reason, checks newest first, the set-up, one command, no secret', async () => {
+  test('Docker Engine, unhealthy: the reason, checks newest first, the set-up, inspect and events, no secret', async () => {
     const p = await open({ 'inspect.out': DOCKER_UNHEALTHY });
     const { page, seen } = p;
     node.takeRecords();
     await openCard(page);
     await settled(seen);
-    assert.deepEqual(node.takeRecords(), [`docker inspect --type container ${ID}`]);
+    // The card's one inspect, and its timeline's events of the last day.
+    const ran = node.takeRecords();
+    assert.deepEqual(ran.map((l) => l.replace(/--since \d+ --until \d+/, '--since S --until U')).sort(), [
+      `docker events --since S --until U --filter type=container --filter container=${ID} --format {{json .}}`,
+      `docker inspect --type container ${ID}`,
+    ]);
     assert.equal(await page.$eval('#detailTitle', (e) => e.textContent), 'Details \u2014 rec-unhealthy');
     const streak = JSON.parse(DOCKER_UNHEALTHY)[0].State.Health.FailingStreak;
     assert.equal(

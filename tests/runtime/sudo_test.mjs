@@ -11,8 +11,8 @@
 //     and that a longer id is refused; the same for the podman rule;
 //   - a table of escapes is refused, and the engine's containers and
 //     images are the same afterwards;
-//   - list, logs, start, stop, restart and inspect work through lighttpd as
-//     www-data;
+//   - list, logs, events, start, stop, restart and inspect work through
+//     lighttpd as www-data;
 //   - with HULLMON_TIMEOUT=2, a stop of a container that ignores SIGTERM
 //     gives 124 and leaves no root docker process behind.
 //
@@ -88,8 +88,8 @@ function pinnedRule(text, host) {
     .replace(/^(\s+\/usr\/bin\/docker )\^/gm, `$1^-H ${regex} `)
     .replace(/^(\s+\/usr\/bin\/docker )(?=[a-z])/gm, `$1-H ${fixed} `);
   ok(
-    out.split('\n').filter((l) => l.includes('/usr/bin/docker -H') || l.includes('/usr/bin/docker ^-H')).length === 5,
-    'the docker rule has five command lines to pin:\n' + out,
+    out.split('\n').filter((l) => l.includes('/usr/bin/docker -H') || l.includes('/usr/bin/docker ^-H')).length === 6,
+    'the docker rule has six command lines to pin:\n' + out,
   );
   return out;
 }
@@ -227,38 +227,66 @@ await runChecks('setup', async () => {
     return text
       .split('\n')
       .filter(Boolean)
-      .map((l) => l.replace(/^fake_runtime /, ''));
+      .map((l) => l.replace(/^(fake_runtime|podman) /, ''));
   };
   const recordEnv = { DOCKER_BIN: fake, FAKE_RT_RECORD: record, FAKE_RT_DIR: recDir, PATH: SYS_PATH };
+  // The same fake under podman's name: events takes podman's options.
+  const fakePodman = path.join(recDir, 'podman');
+  fs.copyFileSync(fake, fakePodman);
+  fs.chmodSync(fakePodman, 0o755);
+  const podmanEnv = { ...recordEnv, DOCKER_BIN: fakePodman };
+  // Lines both rules allow, and the lines of each engine's events.
   const built = [];
+  const builtEvents = { docker: [], podman: [] };
   cgi(hullmon, { query: 'action=list', env: recordEnv });
   built.push(...lines().sort());
+  const window = '&since=1797154500&until=1797154567&timestamps=1';
   for (const id of ids) {
     cgi(hullmon, { query: 'action=logs&cid=' + id, env: recordEnv });
+    cgi(hullmon, { query: 'action=logs&cid=' + id + window, env: recordEnv });
     for (const op of ['start', 'stop', 'restart']) {
       cgi(hullmon, { query: 'action=control', method: 'POST', body: `op=${op}&cid=${id}`, env: recordEnv });
     }
     cgi(hullmon, { query: 'action=inspect&cid=' + id, env: recordEnv });
     built.push(...lines());
   }
+  for (const q of ['', ...ids.map((id) => '&cid=' + id)]) {
+    cgi(hullmon, { query: 'action=events&since=604800' + q, env: recordEnv });
+    builtEvents.docker.push(...lines());
+    cgi(hullmon, { query: 'action=events' + q, env: podmanEnv });
+    builtEvents.podman.push(...lines());
+  }
 
   const sudoList = (cmd, args) => run('/usr/bin/sudo', ['-l', '-U', 'www-data', cmd, ...args]);
   await check(
     "sudo: every command line hullmon builds is allowed, the docker one with the engine's -H, the podman one as shipped",
     async () => {
-      eq(built.length, 2 + ids.length * 5, 'command lines recorded: ' + JSON.stringify(built));
+      eq(built.length, 2 + ids.length * 6, 'command lines recorded: ' + JSON.stringify(built));
+      eq(
+        [builtEvents.docker.length, builtEvents.podman.length],
+        [1 + ids.length, 1 + ids.length],
+        'events lines: ' + JSON.stringify(builtEvents),
+      );
+      const onDocker = [DOCKER, ['-H', HOST]];
+      const onPodman = ['/usr/bin/podman', []];
+      const tried = [
+        ...built.flatMap((line) => [
+          [line, onDocker],
+          [line, onPodman],
+        ]),
+        ...builtEvents.docker.map((line) => [line, onDocker]),
+        ...builtEvents.podman.map((line) => [line, onPodman]),
+      ];
       const got = [];
       const want = [];
-      for (const line of built) {
-        for (const [cmd, pre] of [
-          [DOCKER, ['-H', HOST]],
-          ['/usr/bin/podman', []],
-        ]) {
-          const args = [...pre, ...line.split(' ')];
-          const r = sudoList(cmd, args);
-          got.push([r.status, r.out]);
-          want.push([0, [cmd, ...args].join(' ') + '\n']);
-        }
+      for (const [line, [cmd, pre]] of tried) {
+        // The recorded line joins the arguments with blanks; '{{json .}}'
+        // is one argument that holds one.
+        const words = line.replace(' {{json .}}', ' {{json\u0000.}}').split(' ');
+        const args = [...pre, ...words.map((w) => w.replace('\u0000', ' '))];
+        const r = sudoList(cmd, args);
+        got.push([r.status, r.out]);
+        want.push([0, [cmd, ...args].join(' ') + '\n']);
       }
       eq(got, want, "sudo -l's answers");
     },
@@ -271,6 +299,7 @@ await runChecks('setup', async () => {
     const got = [];
     for (const args of [
       ['logs', '--tail', '100', long],
+      ['logs', '--tail', '100', '--since', '1', '--until', '2', '--timestamps', long],
       ['start', long],
       ['stop', long],
       ['restart', long],
@@ -336,6 +365,65 @@ await runChecks('setup', async () => {
         ['/usr/bin/podman', 'inspect', 'hmt-ctl'],
         [DOCKER, ...H, 'stop', '-hmt-ctl'],
         [DOCKER, ...H, 'restart', '--time=0', 'hmt-ctl'],
+        [DOCKER, ...H, 'logs', '--tail', '100', '--since', '10m', 'hmt-logs'],
+        [DOCKER, ...H, 'logs', '--tail', '100', '--timestamps', '--since', '1', 'hmt-logs'],
+        [DOCKER, ...H, 'logs', '--tail', '100', '--since', '1', '--follow', 'hmt-logs'],
+        [DOCKER, ...H, 'events'],
+        [DOCKER, ...H, 'events', '--since', '1', '--filter', 'type=container', '--format', '{{json .}}'],
+        [DOCKER, ...H, 'events', '--since', '1', '--until', '2', '--filter', 'type=image', '--format', '{{json .}}'],
+        [DOCKER, ...H, 'events', '--since', '1', '--until', '2', '--filter', 'type=container', '--format', '{{.ID}}'],
+        [
+          DOCKER,
+          ...H,
+          'events',
+          '--since',
+          '1',
+          '--until',
+          '2',
+          '--filter',
+          'type=container',
+          '--filter',
+          'container=-x',
+          '--format',
+          '{{json .}}',
+        ],
+        [
+          DOCKER,
+          ...H,
+          'events',
+          '--since',
+          '1',
+          '--until',
+          '2',
+          '--filter',
+          'type=container',
+          '--format',
+          '{{json .}}',
+          'x',
+        ],
+        ['/usr/bin/podman', 'events', '--since', '1', '--filter', 'type=container', '--format', 'json'],
+        [
+          '/usr/bin/podman',
+          'events',
+          '--since',
+          '1',
+          '--stream=true',
+          '--filter',
+          'type=container',
+          '--format',
+          'json',
+        ],
+        [
+          '/usr/bin/podman',
+          'events',
+          '--since',
+          '1',
+          '--stream=false',
+          '--filter',
+          'type=container',
+          '--format',
+          '{{.Name}}',
+        ],
         [DOCKER, ...LIST],
         [DOCKER, '-H', 'unix:///var/run/docker.sock', ...LIST],
         [DOCKER, '-H', 'tcp://127.0.0.1:2375', 'stop', 'hmt-ctl'],
@@ -503,6 +591,26 @@ await runChecks('setup', async () => {
     ['start', 'running'],
     ['restart', 'running'],
   ]) {
+    await check(
+      "sudo route through lighttpd: events gives the engine's container events of the last hour",
+      async () => {
+        const r = await get('action=events&since=3600');
+        eq(r.head, JSON_HEAD, 'head');
+        const got = json(r.body);
+        eq([got.ok, got.action, got.more, got.skipped], [true, 'events', false, 0], 'reply: ' + r.body.slice(0, 400));
+        ok(
+          got.events.some((e) => e.name === 'hmt-logs' && e.action === 'start' && e.id.length === 12),
+          'the start of hmt-logs among: ' + r.body.slice(0, 400),
+        );
+        const one = json((await get('action=events&cid=hmt-logs')).body);
+        eq(
+          [one.ok, [...new Set(one.events.map((e) => e.name))]],
+          [true, ['hmt-logs']],
+          'one container: ' + JSON.stringify(one).slice(0, 400),
+        );
+      },
+    );
+
     await check(
       `sudo route through lighttpd: control ${op} runs, the engine shows the container ${state}`,
       async () => {

@@ -228,3 +228,18 @@ export function act(c, op) {
     },
   );
 }
+
+/** The runtime's path in the last list, empty without one. */
+export function listRuntimeBin() {
+  return str(list.data.runtime && list.data.runtime.bin);
+}
+
+/**
+ * The container of the last list whose full id starts with `id` (an
+ * event's 12 characters), or null.
+ * @param {string} id
+ * @returns {Container | null}
+ */
+export function listContainer(id) {
+  return (list.data.containers || []).find((c) => !!id && str(c.id).startsWith(id)) || null;
+}

@@ -5,7 +5,7 @@
 // card is open), Reload, and Close, which hands focus back to the row.
 import { str } from './replies.js';
 import { repeater } from './schedule.js';
-import { DASH, DOTS, $, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
+import { DASH, DOTS, $, failText, showToggle, visible, stored, store, PAGE_TIMERS } from './helpers.js';
 import { logsRequest } from './requests.js';
 import { rowName } from './table.js';
 import { logLinesOf } from './log_merge.js';
@@ -37,7 +37,23 @@ const logs = {
   follow: false,
   // Why the last followed reply brought nothing, while the lines stay.
   trouble: '',
+  // The window: the engine's timestamps or not; the last `since` seconds
+  // (0: the last 100 lines); a fixed end in Unix seconds (0: none), with
+  // the title that says which death it comes before.
+  times: false,
+  since: 0,
+  until: 0,
+  before: '',
 };
+
+/** The window of the next logs request. */
+function logWindow() {
+  return {
+    since: logs.since ? Math.floor(Date.now() / 1000) - logs.since : 0,
+    until: logs.until,
+    timestamps: logs.times,
+  };
+}
 
 function logCardOpen() {
   return !$('logCard').classList.contains('hide');
@@ -58,6 +74,10 @@ export const followTimer = repeater(PAGE_TIMERS, {
 
 /** The title names the container and how many lines the card holds. */
 function showLogTitle() {
+  if (logs.before) {
+    $('logTitle').textContent = logs.before + (logs.trouble ? ' (' + logs.trouble + ')' : '');
+    return;
+  }
   $('logTitle').textContent =
     'Logs ' + DASH + ' ' + logs.name + ' (' + logCountText() + (logs.trouble ? '; ' + logs.trouble : '') + ')';
 }
@@ -107,7 +127,7 @@ function fetchLogs(cid, why) {
     followTimer.plan();
   }
   followTimer.started();
-  logsRequest(cid).then(
+  logsRequest(cid, logWindow()).then(
     (j) => {
       ended();
       if (!current()) return;
@@ -136,11 +156,40 @@ export function setFollow(on) {
 
 /** @param {Container} c */
 export function openLogs(c) {
+  logs.until = 0;
+  logs.before = '';
+  logsCardOpen(str(c.id), str(c.name), 'logs ' + rowName(c));
+}
+
+/**
+ * The log card on the lines of a container up to `until` (Unix seconds),
+ * with timestamps, under `title`: the logs before a death.
+ * @param {string} cid
+ * @param {string} name
+ * @param {number} until
+ * @param {string} title
+ * @param {string} opener the label of the button that opened it
+ */
+export function openLogsBefore(cid, name, until, title, opener) {
+  logs.until = until;
+  logs.before = title;
+  logs.since = 0;
+  /** @type {HTMLSelectElement} */ ($('logSince')).value = '0';
+  logsSetTimes(true);
+  logsCardOpen(cid, name, opener);
+}
+
+/**
+ * @param {string} cid
+ * @param {string} name
+ * @param {string} opener
+ */
+function logsCardOpen(cid, name, opener) {
   // Following belongs to one container: switching to another stops it.
-  if (str(c.id) !== logs.cid) setFollow(false);
-  logs.cid = str(c.id);
-  logs.name = str(c.name) || logs.cid;
-  logs.opener = 'logs ' + rowName(c);
+  if (cid !== logs.cid) setFollow(false);
+  logs.cid = cid;
+  logs.name = name || cid;
+  logs.opener = opener;
   logs.trouble = '';
   const card = $('logCard');
   const title = $('logTitle');
@@ -164,7 +213,7 @@ export function closeLogs() {
   card.classList.add('hide');
   setFollow(false);
   if (!had) return;
-  const bs = $('rows').querySelectorAll('button');
+  const bs = document.querySelectorAll('button');
   for (let i = 0; i < bs.length; i++)
     if (bs[i].getAttribute('aria-label') === logs.opener) {
       bs[i].focus();
@@ -185,4 +234,39 @@ export function logsToggleFollow() {
 // Download: the lines the card holds, named after their container.
 export function logsDownload() {
   logDownloadNow(logs.name);
+}
+
+/**
+ * The Timestamps toggle: kept under hullmon_log_times; a change asks for
+ * the lines again, with or without the engine's times.
+ * @param {boolean} on
+ */
+function logsSetTimes(on) {
+  const was = logs.times;
+  logs.times = on;
+  showToggle('logTimes', 'Timestamps', on);
+  store('hullmon_log_times', on ? '1' : '0');
+  if (was !== on && logs.cid && !$('logCard').classList.contains('hide')) fetchLogs(logs.cid, 'reload');
+}
+
+/**
+ * The window choice: the last 100 lines (0), or those of the last `value`
+ * seconds; it leaves the logs before a death for the container's own.
+ * @param {string} value
+ */
+export function logsSetSince(value) {
+  logs.since = Number(value) || 0;
+  logs.until = 0;
+  logs.before = '';
+  if (logs.cid) fetchLogs(logs.cid, 'reload');
+}
+
+// The Timestamps button.
+export function logsToggleTimes() {
+  logsSetTimes(!logs.times);
+}
+
+// At start, Timestamps as the page was last used.
+export function logsTimesStart() {
+  logsSetTimes(stored('hullmon_log_times') === '1');
 }

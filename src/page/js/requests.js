@@ -4,7 +4,7 @@
 // their headers, and GET and POST whose bodies are read as JSON.
 import { stored } from './helpers.js';
 
-/** @import { ListAnswer, LogsAnswer, ControlAnswer, InspectAnswer } from './replies.js' */
+/** @import { ListAnswer, LogsAnswer, ControlAnswer, EventsAnswer, InspectAnswer } from './replies.js' */
 
 const P = new URLSearchParams(location.search);
 /** @param {string} name */
@@ -85,12 +85,33 @@ export function listRequest(usage) {
   return get(url('list', usage ? '' : '&usage=0'));
 }
 /**
- * The logs of one container, by its full id.
+ * A window of logs: from `since` and up to `until` (Unix seconds, 0 for
+ * none), with the engine's timestamps or not.
+ * @typedef {{since: number, until: number, timestamps: boolean}} LogWindow
+ */
+/**
+ * The logs of one container, by its full id: its last 100 lines, of the
+ * window when one is given.
  * @param {string} cid
+ * @param {LogWindow} [window]
  * @returns {Promise<LogsAnswer | null>}
  */
-export function logsRequest(cid) {
-  return get(url('logs', '&cid=' + encodeURIComponent(cid)));
+export function logsRequest(cid, window) {
+  let extra = '&cid=' + encodeURIComponent(cid);
+  if (window && window.since) extra += '&since=' + window.since;
+  if (window && window.until) extra += '&until=' + window.until;
+  if (window && window.timestamps) extra += '&timestamps=1';
+  return get(url('logs', extra));
+}
+/**
+ * What happened over the last `since` seconds: to every container, or to
+ * the one of that full id.
+ * @param {number} since
+ * @param {string} [cid]
+ * @returns {Promise<EventsAnswer | null>}
+ */
+export function eventsRequest(since, cid) {
+  return get(url('events', '&since=' + since + (cid ? '&cid=' + encodeURIComponent(cid) : '')));
 }
 /**
  * The details of one container, by its full id: the page's own action.

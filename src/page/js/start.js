@@ -4,7 +4,16 @@
 import { stored, storageReadable, theme, $ } from './helpers.js';
 import { tableRowActions, redraw, watchTableEnd } from './table.js';
 import { headersStart } from './headers.js';
-import { liveTimer, refresh, liveStart, liveToggle, act, listFollowLive } from './list.js';
+import {
+  liveTimer,
+  refresh,
+  liveStart,
+  liveToggle,
+  act,
+  listFollowLive,
+  listRuntimeBin,
+  listContainer,
+} from './list.js';
 import {
   logWatchBlocks,
   logSearchNow,
@@ -14,13 +23,36 @@ import {
   logToggleWrap,
   logWrapStart,
 } from './log_view.js';
-import { followTimer, setFollow, openLogs, closeLogs, logsReload, logsToggleFollow, logsDownload } from './logs.js';
+import {
+  followTimer,
+  setFollow,
+  openLogs,
+  closeLogs,
+  logsReload,
+  logsToggleFollow,
+  logsDownload,
+  logsToggleTimes,
+  logsTimesStart,
+  logsSetSince,
+} from './logs.js';
+import { eventsDraw, eventsFetch, eventsOpen, eventsClose, eventsSetSince, eventsStart } from './events_card.js';
 import { openDetails, closeDetails, detailsReload, detailsKey, detailLive } from './detail_card.js';
+import { detailEventsShow } from './detail_events.js';
 
 // A browser that refuses storage keeps the theme the early theme script chose.
 if (storageReadable()) theme(stored('kelm_theme') || 'dark');
 
-tableRowActions({ op: act, logs: openLogs, details: openDetails });
+/** @import { Container } from './replies.js' */
+
+/**
+ * The details card with its timeline, from a row or from the Events card.
+ * @param {Container} c
+ */
+function openDetailsAndTimeline(c) {
+  openDetails(c);
+  detailEventsShow(c);
+}
+tableRowActions({ op: act, logs: openLogs, details: openDetailsAndTimeline });
 listFollowLive(detailLive);
 watchTableEnd();
 headersStart();
@@ -29,7 +61,10 @@ $('themeBtn').addEventListener('click', () => {
 });
 $('refreshBtn').addEventListener('click', refresh);
 $('reloadBtn').addEventListener('click', refresh);
-$('q').addEventListener('input', redraw);
+$('q').addEventListener('input', () => {
+  redraw();
+  eventsDraw();
+});
 $('q').addEventListener('keydown', (e) => {
   if (e.key === 'Enter') refresh();
 });
@@ -49,6 +84,21 @@ $('logSearch').addEventListener('keydown', (e) => {
 $('logOnly').addEventListener('click', logToggleOnly);
 $('logWrap').addEventListener('click', logToggleWrap);
 $('logDownload').addEventListener('click', logsDownload);
+$('logTimes').addEventListener('click', logsToggleTimes);
+$('logSince').addEventListener('change', (e) => {
+  logsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
+});
+$('eventsBtn').addEventListener('click', () => eventsOpen($('eventsBtn')));
+$('eventsSince').addEventListener('change', (e) => {
+  eventsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
+});
+$('eventsReload').addEventListener('click', eventsFetch);
+$('eventsClose').addEventListener('click', eventsClose);
+// An entry of the node's timeline opens that container's details.
+eventsStart((id) => {
+  const c = listContainer(id);
+  if (c) openDetailsAndTimeline(c);
+}, listRuntimeBin);
 $('liveBtn').addEventListener('click', liveToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when
 // its pause was longer than the usual wait.
@@ -61,5 +111,6 @@ liveStart();
 setFollow(false);
 logSetOnly(false);
 logWrapStart();
+logsTimesStart();
 logWatchBlocks();
 refresh();

@@ -1,0 +1,78 @@
+// @ts-check
+// The details card's timeline (detailEvents): the container's last 24
+// hours, newest first, a crash loop's deaths folded into one entry, health
+// changes and memory kills shown, and a "logs before" button on each death
+// that opens the log card on the lines up to one second after it.
+import { str } from './replies.js';
+import { $, el, DOTS, failText } from './helpers.js';
+import { eventsRequest } from './requests.js';
+import { TIMELINE_DAY, timelineFold, timelineText, timelineLogsBefore } from './timeline.js';
+import { openLogsBefore } from './logs.js';
+
+/** @import { EventsAnswer, Container } from './replies.js' */
+
+const detailEvents = {
+  // The container shown and the number of the last request, so that a
+  // reply for another container, or an older one, never shows.
+  cid: '',
+  name: '',
+  sent: 0,
+};
+
+/**
+ * @param {EventsAnswer | null} j
+ */
+function draw(j) {
+  j = j || {};
+  const body = $('detailEventsBody');
+  if (j.ok !== true || !j.events) {
+    body.replaceChildren(el('p', 'muted', 'error: ' + (str(j.error) || str(j.text).trim() || 'unknown')));
+    return;
+  }
+  // The engine filtered them to the container; its own only, whatever came.
+  const entries = timelineFold(j.events.filter((e) => !!e.id && detailEvents.cid.startsWith(e.id)));
+  if (!entries.length) {
+    body.replaceChildren(el('p', 'muted', 'Nothing happened to it in the last 24 hours.'));
+    return;
+  }
+  const ol = el('ol', 'timeline');
+  for (const t of entries) {
+    const li = el('li', 'ev ev-' + t.kind);
+    li.appendChild(el('span', 'what', timelineText(t)));
+    if (t.kind === 'death') {
+      const before = timelineLogsBefore(t);
+      const b = el('button', 'ghost sm', 'logs before');
+      b.setAttribute('type', 'button');
+      const label = 'logs before ' + detailEvents.name + ' died, ' + timelineText(t);
+      b.setAttribute('aria-label', label);
+      b.addEventListener('click', () =>
+        openLogsBefore(detailEvents.cid, detailEvents.name, before.until, before.title, label),
+      );
+      li.appendChild(document.createTextNode(' '));
+      li.appendChild(b);
+    }
+    ol.appendChild(li);
+  }
+  body.replaceChildren(ol);
+  if (j.more) body.appendChild(el('p', 'muted', 'The newest 1,000 events.'));
+}
+
+/**
+ * Shows the timeline of the container whose details open.
+ * @param {Container} c
+ */
+export function detailEventsShow(c) {
+  detailEvents.cid = str(c.id);
+  detailEvents.name = str(c.name) || detailEvents.cid;
+  const my = ++detailEvents.sent;
+  const cid = detailEvents.cid;
+  $('detailEventsBody').replaceChildren(el('p', 'muted', 'loading' + DOTS));
+  eventsRequest(TIMELINE_DAY, cid).then(
+    (j) => {
+      if (my === detailEvents.sent && cid === detailEvents.cid) draw(j);
+    },
+    (e) => {
+      if (my === detailEvents.sent) $('detailEventsBody').replaceChildren(el('p', 'muted', failText(e)));
+    },
+  );
+}

@@ -1,0 +1,127 @@
+// @ts-check
+// The node's timeline: the Events card of the toolbar. It asks for the
+// last hour or the last 24 hours of events across the containers, shows
+// their deaths (a crash loop's folded), memory kills, kills, restarts and
+// health changes, narrowed by the list's search, each entry a button that
+// opens that container's details; on Docker Engine it says how far back
+// the engine's window reached.
+import { str } from './replies.js';
+import { $, el, DASH, DOTS, failText } from './helpers.js';
+import { eventsRequest } from './requests.js';
+import { TIMELINE_HOUR, timelineFold, timelineNode, timelineText, timelineWindowNote } from './timeline.js';
+
+/** @import { EventsAnswer } from './replies.js' */
+/** @import { TimelineEntry } from './timeline.js' */
+
+const events = {
+  since: TIMELINE_HOUR,
+  // The number of the last request, so that only the newest reply shows.
+  sent: 0,
+  /** @type {TimelineEntry[]} the last reply's entries, folded */
+  entries: [],
+  // What the card says above the entries: the window, or why none came.
+  head: '',
+  /** @type {(id: string, name: string) => void} opens a container's details */
+  pick: () => {},
+  /** @type {() => string} the runtime's path, from the last list */
+  bin: () => '',
+  // The button that opened the card, to hand focus back.
+  opener: /** @type {HTMLElement | null} */ (null),
+};
+
+function cardOpen() {
+  return !$('eventsCard').classList.contains('hide');
+}
+
+/** Draws the entries the search keeps, newest first. */
+export function eventsDraw() {
+  if (!cardOpen()) return;
+  const shown = timelineNode(events.entries, /** @type {HTMLInputElement} */ ($('q')).value);
+  const listEl = $('eventsList');
+  const frag = document.createDocumentFragment();
+  for (const t of shown) {
+    const li = el('li', 'ev ev-' + t.kind);
+    const name = el('button', 'linkish', t.name || t.id);
+    name.setAttribute('type', 'button');
+    name.setAttribute('aria-label', 'details ' + (t.name || t.id));
+    name.addEventListener('click', () => events.pick(t.id, t.name));
+    li.appendChild(name);
+    li.appendChild(document.createTextNode(' '));
+    li.appendChild(el('span', 'what', timelineText(t)));
+    frag.appendChild(li);
+  }
+  listEl.replaceChildren(frag);
+  const hidden = events.entries.filter((t) => t.kind !== 'other').length - shown.length;
+  $('eventsNote').textContent =
+    events.head +
+    (shown.length ? '' : (events.head ? ' ' : '') + 'Nothing happened that needs a look.') +
+    (hidden > 0 ? ' ' + hidden + ' more outside the search.' : '');
+}
+
+/**
+ * @param {EventsAnswer | null} j
+ */
+function eventsShow(j) {
+  j = j || {};
+  if (j.ok !== true || !j.events) {
+    events.entries = [];
+    events.head = 'error: ' + (str(j.error) || str(j.text).trim() || 'unknown');
+  } else {
+    events.entries = timelineFold(j.events);
+    const windowNote = timelineWindowNote(events.bin(), j.events, str(j.since));
+    events.head = (j.more ? 'The newest 1,000 events.' : '') + (windowNote ? (j.more ? ' ' : '') + windowNote : '');
+  }
+  eventsDraw();
+}
+
+/** Asks for the window chosen and shows the reply when it is the newest. */
+export function eventsFetch() {
+  const my = ++events.sent;
+  $('eventsNote').textContent = 'loading' + DOTS;
+  eventsRequest(events.since).then(
+    (j) => {
+      if (my === events.sent) eventsShow(j);
+    },
+    (e) => {
+      if (my !== events.sent) return;
+      events.entries = [];
+      events.head = failText(e);
+      eventsDraw();
+    },
+  );
+}
+
+/** @param {HTMLElement} opener */
+export function eventsOpen(opener) {
+  events.opener = opener;
+  const card = $('eventsCard');
+  card.classList.remove('hide');
+  $('eventsTitle').textContent = 'Events ' + DASH + ' what happened on this node';
+  card.scrollIntoView({ block: 'nearest' });
+  $('eventsTitle').focus({ preventScroll: true });
+  eventsFetch();
+}
+
+export function eventsClose() {
+  const card = $('eventsCard');
+  const had = card.contains(document.activeElement);
+  card.classList.add('hide');
+  if (had && events.opener) events.opener.focus();
+}
+
+/** @param {string} value the window's choice, in seconds */
+export function eventsSetSince(value) {
+  events.since = Number(value) || TIMELINE_HOUR;
+  eventsFetch();
+}
+
+/**
+ * What the card needs from the parts after it: how to open a container's
+ * details, and the runtime's path of the last list.
+ * @param {(id: string, name: string) => void} pick
+ * @param {() => string} bin
+ */
+export function eventsStart(pick, bin) {
+  events.pick = pick;
+  events.bin = bin;
+}

@@ -1,0 +1,191 @@
+// @ts-check
+// What happened, from an events reply: a crash loop's deaths folded into
+// one entry, the words of each entry, which entries the node's timeline
+// keeps, the title of the logs before a death, the window of those logs,
+// and how far back Docker Engine's window reached. No DOM.
+
+/** @typedef {import('./replies.js').EngineEvent} EngineEvent */
+/**
+ * One entry of a timeline, newest first: an event, or a run of deaths of
+ * one container with one exit code (count > 1, from `first` to `last`, in
+ * milliseconds since 1970). `code` is -1 where the event has none.
+ * @typedef {Object} TimelineEntry
+ * @property {string} id
+ * @property {string} name
+ * @property {string} action
+ * @property {number} code
+ * @property {string} health
+ * @property {number} count
+ * @property {number} first
+ * @property {number} last
+ * @property {'death' | 'health' | 'memory' | 'kill' | 'restart' | 'other'} kind
+ */
+
+/** The windows the timelines ask for, in seconds back from now. */
+export const TIMELINE_DAY = 86400;
+export const TIMELINE_HOUR = 3600;
+
+// The engine's steps between two runs of a crash loop: a death folds into
+// the run after it across these.
+const LOOP_STEPS = new Set(['start', 'restart', 'init', 'cleanup']);
+// podman's steps that say nothing a person acts on.
+const QUIET = new Set(['init', 'cleanup', 'exec_create', 'exec_start', 'exec_die', 'exec_died', 'exec']);
+
+/**
+ * The kind of an action as the timelines tell it apart.
+ * @param {string} action
+ * @returns {TimelineEntry['kind']}
+ */
+export function timelineKind(action) {
+  if (action === 'die') return 'death';
+  if (action === 'health_status') return 'health';
+  if (action === 'oom') return 'memory';
+  if (action === 'kill') return 'kill';
+  if (action === 'restart') return 'restart';
+  return 'other';
+}
+
+/**
+ * The entries of the events (newest first, as the reply gives them): per
+ * container, deaths with the same exit code one after the other, with only
+ * the loop's own steps between them, become one entry; those steps inside a
+ * run go with it, and podman's quiet steps go everywhere. Entries come
+ * newest first, by their latest moment.
+ * @param {readonly EngineEvent[]} events
+ * @returns {TimelineEntry[]}
+ */
+export function timelineFold(events) {
+  /** @type {TimelineEntry[]} */
+  const out = [];
+  // Steps folded into a run after they were listed.
+  /** @type {Set<TimelineEntry>} */
+  const folded = new Set();
+  // Per container: its open run of deaths (an entry of out), and the
+  // loop's steps seen since that run's oldest death.
+  /** @type {Map<string, {entry: TimelineEntry, steps: TimelineEntry[]}>} */
+  const open = new Map();
+  for (const e of events) {
+    if (QUIET.has(e.action)) continue;
+    const at = Date.parse(e.time);
+    const code = typeof e.exit_code === 'number' ? e.exit_code : -1;
+    const run = open.get(e.id);
+    if (e.action === 'die' && run && run.entry.code === code) {
+      run.entry.count++;
+      run.entry.first = at;
+      for (const step of run.steps) folded.add(step);
+      run.steps = [];
+      continue;
+    }
+    /** @type {TimelineEntry} */
+    const entry = {
+      id: e.id,
+      name: e.name,
+      action: e.action,
+      code,
+      health: e.health || '',
+      count: 1,
+      first: at,
+      last: at,
+      kind: timelineKind(e.action),
+    };
+    out.push(entry);
+    if (e.action === 'die') open.set(e.id, { entry, steps: [] });
+    else if (run && LOOP_STEPS.has(e.action)) run.steps.push(entry);
+    else open.delete(e.id);
+  }
+  return folded.size ? out.filter((t) => !folded.has(t)) : out;
+}
+
+/**
+ * Two digits.
+ * @param {number} n
+ */
+function clockPad(n) {
+  return n < 10 ? '0' + n : String(n);
+}
+
+/**
+ * A moment as the browser's clock shows it: "10:09:12", or "10:09" without
+ * seconds.
+ * @param {number} ms
+ * @param {boolean} [seconds]
+ */
+export function timelineClock(ms, seconds = true) {
+  const d = new Date(ms);
+  const hm = clockPad(d.getHours()) + ':' + clockPad(d.getMinutes());
+  return seconds ? hm + ':' + clockPad(d.getSeconds()) : hm;
+}
+
+/**
+ * What an entry says, without the container's name: "died with code 3
+ * ×240 between 10:02 and 10:09", "died with code 3 at 10:09:12", "health:
+ * unhealthy at 10:09:12", "killed for want of memory at 10:09:12".
+ * @param {TimelineEntry} t
+ */
+export function timelineText(t) {
+  const when =
+    t.count > 1
+      ? ' between ' + timelineClock(t.first, false) + ' and ' + timelineClock(t.last, false)
+      : ' at ' + timelineClock(t.last);
+  const times = t.count > 1 ? ' \u00d7' + t.count : '';
+  switch (t.kind) {
+    case 'death':
+      return (t.code >= 0 ? 'died with code ' + t.code : 'died') + times + when;
+    case 'health':
+      return 'health: ' + (t.health || 'unknown') + when;
+    case 'memory':
+      return 'killed for want of memory' + when;
+    case 'kill':
+      return 'was killed' + when;
+    case 'restart':
+      return 'restarted' + when;
+    default:
+      return t.action + when;
+  }
+}
+
+/**
+ * The entries the node's timeline shows: deaths, memory kills, kills,
+ * restarts and health changes, of the containers whose name holds the
+ * list's search (any case; an empty search keeps all).
+ * @param {readonly TimelineEntry[]} entries
+ * @param {string} search
+ */
+export function timelineNode(entries, search) {
+  const q = search.trim().toLowerCase();
+  return entries.filter((t) => t.kind !== 'other' && (!q || t.name.toLowerCase().includes(q)));
+}
+
+/**
+ * The logs before a death: the window's end, one second after the moment
+ * (Unix seconds), and the log card's title, "Logs — crash, before it died
+ * at 10:09:12 (code 3)". For a run, its latest death.
+ * @param {TimelineEntry} t
+ * @returns {{until: number, title: string}}
+ */
+export function timelineLogsBefore(t) {
+  const code = t.code >= 0 ? ' (code ' + t.code + ')' : '';
+  return {
+    until: Math.floor(t.last / 1000) + 1,
+    title: 'Logs \u2014 ' + t.name + ', before it died at ' + timelineClock(t.last) + code,
+  };
+}
+
+/**
+ * What to say of Docker Engine's window: it keeps only its latest events,
+ * so when the oldest one given is later than the window asked for, the
+ * engine's window reached back only that far. Empty for podman (a runtime
+ * whose file name holds "podman"), for a window that was whole, and when
+ * there are no events.
+ * @param {string} bin the runtime's path, as the list reply gives it
+ * @param {readonly EngineEvent[]} events newest first
+ * @param {string} since the reply's since, RFC 3339
+ */
+export function timelineWindowNote(bin, events, since) {
+  const file = bin.slice(bin.lastIndexOf('/') + 1);
+  if (!bin || file.includes('podman') || !events.length) return '';
+  const oldest = Date.parse(events[events.length - 1].time);
+  // Within a minute of the start: the window was whole.
+  if (!(oldest - Date.parse(since) > 60000)) return '';
+  return 'Docker Engine keeps only its latest events in memory: these reach back to ' + timelineClock(oldest) + '.';
+}
