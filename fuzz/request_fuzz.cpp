@@ -190,7 +190,8 @@ std::string carried_text(const std::string &verb) {
         if (!text.empty() && text.back() != '\n') text += '\n';
         text += "hullmon: timed out after " + std::to_string(g_timeout) + " s\n";
     }
-    return text.substr(0, text.find('\0'));
+    // A NUL in the output is carried like any other byte (as \u0000).
+    return text;
 }
 
 int status_of(const std::string &verb) {
@@ -244,10 +245,46 @@ void check_command(const std::string &cmd, std::string &verb) {
     }
     FUZZ_CHECK(rest.size() > kEnd.size() && rest.compare(rest.size() - kEnd.size(), kEnd.size(), kEnd) == 0);
     const std::string words = rest.substr(0, rest.size() - kEnd.size());
-    static const std::string kLogs = " logs --tail 100 ";
+    // logs: the window's options, each at most once and in this order,
+    // stand between --tail and the id, each value Unix seconds.
+    static const std::string kLogs = " logs --tail 100";
     if (words.compare(0, kLogs.size(), kLogs) == 0) {
         verb = "logs";
-        FUZZ_CHECK(plain_cid(words.substr(kLogs.size())));
+        std::string rest_words = words.substr(kLogs.size());
+        for (const char *option : {" --since ", " --until "}) {
+            const std::string o = option;
+            if (rest_words.compare(0, o.size(), o) != 0) continue;
+            const size_t digits = rest_words.find_first_not_of("0123456789", o.size());
+            FUZZ_CHECK(digits != std::string::npos && digits > o.size() && digits - o.size() <= 12);
+            rest_words = rest_words.substr(digits);
+        }
+        static const std::string kStamps = " --timestamps";
+        if (rest_words.compare(0, kStamps.size(), kStamps) == 0) rest_words = rest_words.substr(kStamps.size());
+        FUZZ_CHECK(!rest_words.empty() && rest_words[0] == ' ' && plain_cid(rest_words.substr(1)));
+        return;
+    }
+    static const std::string kInspect = " inspect --type container ";
+    if (words.compare(0, kInspect.size(), kInspect) == 0) {
+        verb = "inspect";
+        FUZZ_CHECK(plain_cid(words.substr(kInspect.size())));
+        return;
+    }
+    // events: a window in seconds, the containers' filter, at most one
+    // container's, and one JSON object a line.
+    static const std::string kEvents = " events --since ";
+    if (words.compare(0, kEvents.size(), kEvents) == 0) {
+        verb = "events";
+        const size_t filter = words.find(" --filter type=container");
+        FUZZ_CHECK(filter != std::string::npos);
+        std::string tail = words.substr(filter + 24);
+        static const std::string kOne = " --filter container=";
+        if (tail.compare(0, kOne.size(), kOne) == 0) {
+            const size_t id_end = tail.find(' ', kOne.size());
+            FUZZ_CHECK(id_end != std::string::npos && plain_cid(tail.substr(kOne.size(), id_end - kOne.size())));
+            tail = tail.substr(id_end);
+        }
+        FUZZ_CHECK(tail == " --format json" || tail == " --format '{{json .}}'");
+        FUZZ_CHECK(words.find_first_of(";|&`$<>\"\\") == std::string::npos);
         return;
     }
     for (const char *op : {"start", "stop", "restart"}) {
@@ -365,6 +402,7 @@ long long num_member(const json_value &obj, const char *key) {
 // query text's, the body filling what it lacks. Decoded texts end at a NUL.
 struct params {
     std::string action, cid, op;
+    bool window;  // since, until or timestamps given
 };
 
 params gather(const request &req) {
@@ -378,7 +416,13 @@ params gather(const request &req) {
         if (!cid[0]) get_query_val(body, "cid", cid, sizeof cid);
         if (!op[0]) get_query_val(body, "op", op, sizeof op);
     }
-    return {action, cid, op};
+    bool window = false;
+    for (const char *name : {"since", "until", "timestamps"}) {
+        char value[kTimeParamSize];
+        const bool in_query = get_query_val(req.query, name, value, sizeof value) && value[0];
+        window = window || in_query || (body && *body && get_query_val(body, name, value, sizeof value) && value[0]);
+    }
+    return {action, cid, op, window};
 }
 
 // Reads the one JSON line of a reply after its head; returns the status
@@ -414,6 +458,13 @@ void check_logs(const std::string &out, const params &p, const checked_runner &r
         FUZZ_CHECK(reply.members.size() == 3);
         return;
     }
+    if (status == "400 Bad Request") {
+        // Only a window's value can be refused once the id is good.
+        const std::string error = str_member(reply, "error");
+        FUZZ_CHECK(p.window && runner.commands.empty());
+        FUZZ_CHECK(error == "invalid_since" || error == "invalid_until" || error == "invalid_timestamps");
+        return;
+    }
     std::string custom_bin;
     const bin_rule rule = expected_bin(custom_bin);
     if (out == kNoRuntime) {
@@ -434,7 +485,7 @@ void check_logs(const std::string &out, const params &p, const checked_runner &r
     std::string joined;
     for (const json_value &l : lines->items) {
         FUZZ_CHECK(l.kind == json_value::kString && l.text.size() <= 2047);
-        FUZZ_CHECK(l.text.find('\n') == std::string::npos && l.text.find('\0') == std::string::npos);
+        FUZZ_CHECK(l.text.find('\n') == std::string::npos);
         joined += l.text;
     }
     // The lines laid end to end are the text without its line breaks; only
@@ -542,6 +593,26 @@ void check_list(const std::string &out, const checked_runner &runner) {
     }
 }
 
+// The page's own actions (inspect, events): a well-formed reply that is
+// a success, a refusal before any command, or the one command's failure.
+void check_page_action(const std::string &out, const params &p, const checked_runner &runner) {
+    json_value reply;
+    const std::string status = read_json_reply(out, reply);
+    if (status == "400 Bad Request") {
+        const std::string error = str_member(reply, "error");
+        FUZZ_CHECK(runner.commands.empty());
+        FUZZ_CHECK(error == "invalid_cid" || (p.action == "events" && error == "invalid_since"));
+        return;
+    }
+    if (out == kNoRuntime) {
+        FUZZ_CHECK(runner.commands.empty());
+        return;
+    }
+    FUZZ_CHECK(runner.runs == 1 && runner.commands.size() == 1);
+    FUZZ_CHECK(status.empty() || status == "409 Conflict");
+    if (status.empty()) FUZZ_CHECK(str_member(reply, "action") == p.action);
+}
+
 void check_json(const std::string &out, const request &req, const checked_runner &runner) {
     const params p = gather(req);
     if (p.action == "info") {
@@ -551,6 +622,7 @@ void check_json(const std::string &out, const request &req, const checked_runner
         return;
     }
     if (p.action == "logs") return check_logs(out, p, runner);
+    if (p.action == "inspect" || p.action == "events") return check_page_action(out, p, runner);
     if (p.action == "control") return check_control(out, req, p, runner);
     if (p.action == "list" || p.action.empty()) return check_list(out, runner);
 
@@ -622,7 +694,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     checked_runner runner;
     runner.deadline_seconds = g_timeout;
     runner.read_size = in.flag(6) ? 1 + in.flag(6) * 16u : 4096;
-    for (const char *verb : {"ps", "stats", "logs", "start", "stop", "restart"}) {
+    for (const char *verb : {"ps", "stats", "logs", "start", "stop", "restart", "inspect", "events"}) {
         unsigned char code;
         fake_reply &r = runner.replies[verb];
         r.text = output_for(verb, code);
