@@ -182,7 +182,9 @@ trouble_samples() {
     # enforce the limit sees it end by itself.
     # shellcheck disable=SC2016 # expanded inside the container
     hog='echo "cache: filling"; a=xxxxxxxxxxxxxxxx; i=0; while [ $i -lt 22 ]; do a="$a$a"; i=$((i+1)); done; echo "cache: full"'
-    if run_sample sample-oom --network none --memory 16m --memory-swap 16m -- "$hog" 2>"$dir/oom.err" &&
+    # Run from the sandbox folder: podman's conmon leaves a file named "oom"
+    # in its working folder when the kill comes.
+    if (cd "$dir" && run_sample sample-oom --network none --memory 16m --memory-swap 16m -- "$hog") 2>"$dir/oom.err" &&
         wait_exited sample-oom &&
         [ "$($engine inspect --format '{{.State.ExitCode}}' sample-oom)" = 137 ]; then
         return 0

@@ -31,7 +31,9 @@ if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runt
 const { launchBrowser, openPage, startServer, until, listed } = await import('./harness.mjs');
 
 function podman(...args) {
-  const r = spawnSync(PODMAN, args, { encoding: 'utf8', timeout: 60000 });
+  // From the sandbox folder: podman's conmon leaves a file named "oom" in
+  // its working folder when a memory kill comes.
+  const r = spawnSync(PODMAN, args, { encoding: 'utf8', timeout: 60000, cwd: SANDBOX });
   if (r.status !== 0) throw new Error(`podman ${args.join(' ')} failed (${r.status}): ${r.stdout}${r.stderr}`);
   return r.stdout.trim();
 }
