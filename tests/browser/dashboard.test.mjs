@@ -124,6 +124,16 @@ const tiles = (page) => texts(page, '.kpi .v');
 const noteText = (page) => page.textContent('#note');
 const hidden = (page, sel) => page.$eval(sel, (e) => e.classList.contains('hide'));
 const lists = (seen) => seen.requests.filter((r) => r.url.includes('action=list'));
+// A refresh asks for the listing alone before the full list where the page
+// found its last full list slower than 750 ms: the fake runtime lists in a
+// moment, but a loaded machine can still take that long. The cases are
+// about what a refresh asks and runs, not about that timing: these drop
+// the listing alone from what was sent and run after the first load.
+const afterLoadOneList = (requests) => {
+  const full = requests.findIndex((r) => r.url.includes('action=list') && !r.url.includes('usage=0'));
+  return requests.filter((r, i) => i <= full || !r.url.includes('usage=0'));
+};
+const oneListing = (cmds) => cmds.filter((c, i) => !(c === LIST_CMD && cmds[i + 1] === LIST_CMD));
 // The full list's reply (not the one of the listing alone).
 const fullListReply = (page) =>
   page.waitForResponse((r) => r.url().includes('action=list') && !r.url().includes('usage=0'));
@@ -363,8 +373,8 @@ describe('operations', () => {
         assert.equal(posts[0].body, `op=${c.op}&cid=${target.id}`);
         assert.equal(posts[0].headers['content-type'], 'application/x-www-form-urlencoded');
         assert.equal(posts[0].headers['x-kelm-password'], undefined);
-        assert.deepEqual(runs(node), [`docker ${c.op} ${target.id}`, ...REFRESH_CMDS]);
-        assert.equal(lists(seen).length, 3, 'the list is fetched again');
+        assert.deepEqual(oneListing(runs(node)), [`docker ${c.op} ${target.id}`, ...REFRESH_CMDS]);
+        assert.equal(afterLoadOneList(lists(seen)).length, 3, 'the list is fetched again');
         const notes = await page.evaluate(() => window.__notes);
         assert.equal(notes.at(-2), c.note);
       }
@@ -547,7 +557,7 @@ describe('context', () => {
     await settled(seen);
     const ctx = '&node=lab&id=7&pwd=s3cret';
     assert.deepEqual(
-      seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]),
+      afterLoadOneList(seen.requests).map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]),
       [
         ['GET', `/plugins?plugin=docker?action=list&usage=0${ctx}`, 's3cret', null],
         ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
@@ -641,7 +651,7 @@ describe('a node password outside Latin-1', () => {
       await until(page, () => window.__notes.at(-1) === '4 container(s) on this node' && window.__notes.length >= 3);
       await settled(seen);
       assert.deepEqual(
-        seen.requests.map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]),
+        afterLoadOneList(seen.requests).map((r) => [r.method, r.url, r.headers['x-kelm-password'], r.body ?? null]),
         [
           ['GET', `/hullmon?action=list&usage=0&pwd=${pwd}`, c.header, null],
           ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
@@ -649,7 +659,7 @@ describe('a node password outside Latin-1', () => {
           ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
         ],
       );
-      assert.deepEqual(runs(server), [`docker start ${DB.id}`, ...REFRESH_CMDS]);
+      assert.deepEqual(oneListing(runs(server)), [`docker start ${DB.id}`, ...REFRESH_CMDS]);
       await done(p);
     });
   }
