@@ -7,14 +7,14 @@
 // again with every list; Close (or Escape) hands focus back to the row.
 import { str } from './replies.js';
 import { memValue } from './usage.js';
-import { ANSI_PLAIN, ansiParse, ansiClasses, ansiRgb } from './ansi.js';
+import { ANSI_PLAIN, ansiParse } from './ansi.js';
 import { detailWhy, whyAgo, whyNs, whyMemoryShare, whyCount } from './detail_why.js';
 import { DASH, DOTS, $, el, failText } from './helpers.js';
 import { inspectRequest } from './requests.js';
 import { tableContainer, rowName } from './table.js';
+import { logRunNode } from './log_view.js';
 
 /** @import { InspectAnswer, InspectDetails, HealthRun, Container } from './replies.js' */
-/** @import { AnsiRun } from './ansi.js' */
 
 const detail = {
   // The full id and the name of the container shown, '' while closed.
@@ -44,23 +44,6 @@ function fill(box, nodes) {
 }
 
 /**
- * One run of an escape-parsed line as a node: text, or a span whose classes
- * come from the parser's table and whose colours are rgb() of integers.
- * @param {AnsiRun} run
- * @returns {Node}
- */
-function detailRunNode(run) {
-  const cls = ansiClasses(run.style);
-  const fg = ansiRgb(run.style.fg);
-  const bg = ansiRgb(run.style.bg);
-  if (!cls && !fg && !bg) return document.createTextNode(run.text);
-  const span = el('span', cls, run.text);
-  if (fg) span.style.color = fg;
-  if (bg) span.style.backgroundColor = bg;
-  return span;
-}
-
-/**
  * A check's output as lines of runs, its styles carried from line to line.
  * @param {string} output
  */
@@ -71,7 +54,7 @@ function outputNode(output) {
   lines.forEach((line, i) => {
     const parsed = ansiParse(line, style);
     style = parsed.end;
-    for (const run of parsed.runs) pre.appendChild(detailRunNode(run));
+    for (const run of parsed.runs) pre.appendChild(logRunNode(run));
     if (i < lines.length - 1) pre.appendChild(document.createTextNode('\n'));
   });
   if (!pre.firstChild) pre.textContent = '(no output)';

@@ -64,7 +64,7 @@ const logRowOf = new WeakMap();
  * @param {AnsiRun} run
  * @returns {Node}
  */
-function logRunNode(run) {
+export function logRunNode(run) {
   const cls = ansiClasses(run.style);
   const fg = ansiRgb(run.style.fg);
   const bg = ansiRgb(run.style.bg);
