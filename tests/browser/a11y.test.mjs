@@ -294,6 +294,7 @@ describe('keyboard alone', () => {
     assert.deepEqual(await tabTo('logs web'), [
       '\u2190 Back to Kelm',
       'themeBtn',
+      'Events: what happened on this node',
       'liveBtn',
       'Refresh containers',
       'search containers',
@@ -318,7 +319,14 @@ describe('keyboard alone', () => {
     // search and its toggles come next, then the log view, which opened at
     // its newest line and scrolls from the keyboard.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'logTitle');
-    assert.deepEqual(await tabTo('logBody'), ['Search logs', 'logOnly', 'logWrap', 'logBody']);
+    assert.deepEqual(await tabTo('logBody'), [
+      'Search logs',
+      'logOnly',
+      'logWrap',
+      'logTimes',
+      'which lines',
+      'logBody',
+    ]);
     assert.equal(await page.$eval('#logBody', (b) => b.scrollTop > 0), true);
     await page.keyboard.press('Home');
     await until(page, () => document.getElementById('logBody').scrollTop === 0);

@@ -65,6 +65,7 @@ async function waitFor(what, ok) {
 let browser;
 let site;
 let memoryKill = true;
+let loopRestarted = false;
 before(async () => {
   const prep = spawnSync(SANDBOX_SH, ['-d', SANDBOX, 'prepare'], { encoding: 'utf8', timeout: 300000 });
   if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
@@ -97,10 +98,20 @@ before(async () => {
     /^(exited|stopped)$/.test(podman('inspect', '--format', '{{.State.Status}}', 'hmd-hog')),
   );
   memoryKill = podman('inspect', '--format', '{{.State.ExitCode}}', 'hmd-hog') === '137';
-  await waitFor(
-    'hmd-loop never restarted',
-    () => Number(podman('inspect', '--format', '{{.RestartCount}}', 'hmd-loop')) > 0,
-  );
+  // podman restarts a container from the clean-up that conmon runs at its
+  // exit; in some sandboxes that clean-up does not restart it (seen under
+  // CTest's shared sandbox: "stopped", no restart). Wait for a restart or
+  // for the first exit with code 3, and read the card for whichever came.
+  await waitFor('hmd-loop neither restarted nor exited', () => {
+    const [count, status, code] = podman(
+      'inspect',
+      '--format',
+      '{{.RestartCount}} {{.State.Status}} {{.State.ExitCode}}',
+      'hmd-loop',
+    ).split(' ');
+    loopRestarted = Number(count) > 0;
+    return loopRestarted || (/^(exited|stopped)$/.test(status) && code === '3');
+  });
   [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin: PODMAN })]);
 });
 after(async () => {
@@ -123,10 +134,16 @@ test('the card says why, from podman 4.3.1 itself', async () => {
   const [sick, health] = await why('hmd-sick');
   assert.equal(sick, 'Unhealthy: 2 failed checks in a row; the last one printed: db down: no answer on :5432.');
   assert.match(health, /echo "db down: no answer on :5432"; exit 1/);
-  assert.match(
-    (await why('hmd-loop'))[0],
-    /^Restarting: [\d,]+ restarts? under policy always; (running again for [\w ]+|it last exited with code 3, [\w ]+ ago)\.$/,
-  );
+  const [loop] = await why('hmd-loop');
+  if (loopRestarted)
+    assert.match(
+      loop,
+      /^(Restarting: [\d,]+ restarts? under policy always; (running again for [\w ]+|it last exited with code 3, [\w ]+ ago)|Exited [\w ]+ ago with code 3, after [\d,]+ restarts? under policy always)\.$/,
+    );
+  else {
+    console.log("# podman's clean-up did not restart hmd-loop here: " + loop);
+    assert.match(loop, /^Exited ([\w ]+ ago )?with code 3\.$/);
+  }
   const [hog] = await why('hmd-hog');
   if (memoryKill)
     assert.match(hog, /^Exited [\w ]+ ago with code 137: killed \(SIGKILL\); its memory limit is 16 MiB\.$/);

@@ -576,9 +576,11 @@ await runChecks('setup', async () => {
           got.details.name,
           got.details.id,
           got.details.state.status,
-          got.details.env_names,
+          // The engine keeps the variables in an order of its own (Docker
+          // Engine 20.10 gave MODE first): the names are what counts.
+          [...got.details.env_names].sort(),
         ],
-        [true, 'inspect', 'hmt-secret', 'hmt-secret', id, 'created', ['SECRET', 'MODE']],
+        [true, 'inspect', 'hmt-secret', 'hmt-secret', id, 'created', ['MODE', 'SECRET']],
         'reply',
       );
       ok(!r.body.includes('hunter2'), "the secret's value in the reply: " + r.body);
