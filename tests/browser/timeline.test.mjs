@@ -59,7 +59,7 @@ describe('the Events card', () => {
     );
     await page.fill('#q', 'web');
     assert.equal((await entries(page, 'eventsList')).length, 2);
-    assert.match(await page.textContent('#eventsNote'), /1 more outside the search/);
+    assert.equal(await page.textContent('#eventsNote'), '1 more outside the search.');
     await page.selectOption('#eventsSince', '86400');
     await settled(seen);
     assert.ok(seen.requests.some((r) => /[?&]action=events&since=86400(&|$)/.test(r.url)));
