@@ -57,11 +57,26 @@ forget_previous_boot() {
     echo "$boot" >"$dir/run/boot_id"
 }
 
+# Where the engine keeps its state of this boot (mounts, the containers'
+# run files). When a container exits, conmon runs `podman container
+# cleanup` with the runroot as --runroot, and podman refuses one longer
+# than 50 characters there: that clean-up fails, and a container under a
+# restart policy is never restarted. A sandbox folder too deep for
+# "$dir/run/storage" keeps that state under /run instead, named after the
+# folder, until `down`.
+runroot() {
+    if [ ${#dir} -le 38 ]; then
+        echo "$dir/run/storage"
+    else
+        echo "/run/hullmon-sandbox-$(printf '%s' "$dir" | cksum | cut -d ' ' -f 1)"
+    fi
+}
+
 write_storage_conf() {
     cat >"$dir/storage.conf" <<EOF
 [storage]
 driver = "$1"
-runroot = "$dir/run/storage"
+runroot = "$(runroot)"
 graphroot = "$dir/storage"
 EOF
 }
@@ -84,7 +99,16 @@ network_config_dir = "$dir/networks"
 EOF
     # The storage driver stays what it was first found to be: the layers
     # already stored depend on it. overlay where the folder's file system
-    # allows it, else vfs (slower, works everywhere).
+    # allows it, else vfs (slower, works everywhere). podman keeps the
+    # runroot in its database too: a sandbox made with a runroot its clean-up
+    # refuses starts again empty (its image is built anew).
+    if [ -f "$dir/storage.conf" ] && ! grep -qxF "runroot = \"$(runroot)\"" "$dir/storage.conf"; then
+        say "moving the engine's run state to $(runroot): the sandbox starts empty"
+        sb_podman system reset -f >/dev/null 2>&1 || true
+        driver=$(sed -n 's/^driver = "\(.*\)"$/\1/p' "$dir/storage.conf")
+        write_storage_conf "${driver:-vfs}"
+        mkdir -p "$dir/storage"
+    fi
     if [ ! -f "$dir/storage.conf" ]; then
         write_storage_conf overlay
         if ! sb_podman info >/dev/null 2>&1; then
@@ -172,6 +196,12 @@ cmd_down() {
     if [ -x "$REAL_PODMAN" ] && [ -f "$dir/containers.conf" ]; then
         sb_podman rm -a -f -t 0 >/dev/null 2>&1 || true
     fi
+    # A runroot under /run goes with the containers, and with it the rest of
+    # this boot's state, as after a reboot: the machine is left as it was.
+    case $(runroot) in
+    "$dir"/*) ;;
+    *) rm -rf "$(runroot)" "$dir/run" ;;
+    esac
 }
 
 cmd_env() {

@@ -53,17 +53,13 @@ void action_events(const action_call &call) {
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
     if (*cid && !valid_cid(cid)) {
-        reply_error(out, "400 Bad Request", "invalid_cid");
-        reply_member(out, "cid", cid);
-        reply_end(out);
+        reply_invalid(out, "invalid_cid", "cid", cid);
         return;
     }
     const long since = since_seconds(call.since);
     if (!since) {
-        reply_error(out, "400 Bad Request", "invalid_since");
-        reply_member(out, "since", call.since);
-        reply_member(out, "message", "since is a whole number of seconds back from now, 1 to 604800");
-        reply_end(out);
+        reply_invalid(out, "invalid_since", "since", call.since,
+                      "since is a whole number of seconds back from now, 1 to 604800");
         return;
     }
     if (!rt.available) {

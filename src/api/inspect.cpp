@@ -18,6 +18,18 @@ void write_texts(json_scope &in, const char *key, const std::vector<std::string>
     reply_array_end(list);
 }
 
+// An array of objects, one a row, each row's members written by write_row.
+template <class Row, class WriteRow>
+void write_rows(json_scope &in, const char *key, const std::vector<Row> &rows, WriteRow write_row) {
+    json_scope list = reply_array(in, key);
+    for (const Row &row : rows) {
+        json_scope item = reply_element_object(list);
+        write_row(item, row);
+        reply_object_end(item);
+    }
+    reply_array_end(list);
+}
+
 void write_state(json_scope &details, const inspect_details &d) {
     json_scope state = reply_object(details, "state");
     reply_member(state, "status", d.status.c_str());
@@ -38,16 +50,12 @@ void write_health(json_scope &details, const inspect_details &d) {
     json_scope health = reply_object(details, "health");
     reply_member(health, "status", d.health_status.c_str());
     reply_int(health, "failing_streak", d.failing_streak);
-    json_scope log = reply_array(health, "log");
-    for (const health_run &run : d.health_log) {
-        json_scope item = reply_element_object(log);
+    write_rows(health, "log", d.health_log, [](json_scope &item, const health_run &run) {
         reply_member(item, "start", run.start.c_str());
         reply_member(item, "end", run.end.c_str());
         reply_int(item, "exit_code", run.exit_code);
         reply_member(item, "output", run.output.c_str());
-        reply_object_end(item);
-    }
-    reply_array_end(log);
+    });
     json_scope check = reply_object(health, "check");
     write_texts(check, "test", d.check_test);
     reply_int(check, "interval_ns", d.check_interval_ns);
@@ -79,36 +87,22 @@ void write_setup(json_scope &details, const inspect_details &d) {
 }
 
 void write_places(json_scope &details, const inspect_details &d) {
-    json_scope mounts = reply_array(details, "mounts");
-    for (const mount_row &m : d.mounts) {
-        json_scope item = reply_element_object(mounts);
+    write_rows(details, "mounts", d.mounts, [](json_scope &item, const mount_row &m) {
         reply_member(item, "type", m.type.c_str());
         reply_member(item, "source", m.source.c_str());
         reply_member(item, "destination", m.destination.c_str());
         reply_bool(item, "read_only", m.read_only);
-        reply_object_end(item);
-    }
-    reply_array_end(mounts);
-
-    json_scope networks = reply_array(details, "networks");
-    for (const network_row &n : d.networks) {
-        json_scope item = reply_element_object(networks);
+    });
+    write_rows(details, "networks", d.networks, [](json_scope &item, const network_row &n) {
         reply_member(item, "name", n.name.c_str());
         reply_member(item, "ip_address", n.ip_address.c_str());
         reply_member(item, "gateway", n.gateway.c_str());
-        reply_object_end(item);
-    }
-    reply_array_end(networks);
-
-    json_scope ports = reply_array(details, "ports");
-    for (const port_row &p : d.ports) {
-        json_scope item = reply_element_object(ports);
+    });
+    write_rows(details, "ports", d.ports, [](json_scope &item, const port_row &p) {
         reply_member(item, "container_port", p.container_port.c_str());
         reply_member(item, "host_ip", p.host_ip.c_str());
         reply_member(item, "host_port", p.host_port.c_str());
-        reply_object_end(item);
-    }
-    reply_array_end(ports);
+    });
 }
 
 void write_labels(json_scope &details, const inspect_details &d) {
@@ -141,9 +135,7 @@ void action_inspect(const action_call &call) {
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
     if (!valid_cid(cid)) {
-        reply_error(out, "400 Bad Request", "invalid_cid");
-        reply_member(out, "cid", cid);
-        reply_end(out);
+        reply_invalid(out, "invalid_cid", "cid", cid);
         return;
     }
     if (!rt.available) {

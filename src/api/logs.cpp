@@ -22,14 +22,6 @@ bool valid_log_time(const char *text) {
     return value <= kLogTimeMax;
 }
 
-// Writes the 400 reply of a logs parameter whose value is not one it takes.
-void reply_invalid(FILE *out, const char *code, const char *key, const char *value, const char *message) {
-    reply_error(out, "400 Bad Request", code);
-    reply_member(out, key, value);
-    reply_member(out, "message", message);
-    reply_end(out);
-}
-
 }  // namespace
 
 size_t next_log_element(const char **pos, const char *end, char *line) {
@@ -41,9 +33,7 @@ void action_logs(const action_call &call) {
     const char *cid = call.cid;
     const runtime_selection &rt = call.rt;
     if (!valid_cid(cid)) {
-        reply_error(out, "400 Bad Request", "invalid_cid");
-        reply_member(out, "cid", cid);
-        reply_end(out);
+        reply_invalid(out, "invalid_cid", "cid", cid);
         return;
     }
     if (!valid_log_time(call.since)) {

@@ -64,6 +64,13 @@ void reply_error_message(FILE *out, const char *status, const char *code, const 
     reply_end(out);
 }
 
+void reply_invalid(FILE *out, const char *code, const char *key, const char *value, const char *message) {
+    reply_error(out, "400 Bad Request", code);
+    reply_member(out, key, value);
+    if (message) reply_member(out, "message", message);
+    reply_end(out);
+}
+
 void reply_runtime_missing(FILE *out) {
     reply_error(out, "503 Service Unavailable", "runtime_available");
     json_scope runtime = reply_object(out, "runtime");

@@ -9,8 +9,8 @@
 // A reply opens with one of the three openers (reply_ok, reply_for_exit,
 // reply_error), which write the head and {"ok":...; its own members
 // follow, each written with the comma before it; reply_end closes it. A
-// refusal without members of its own is one call: reply_error_message or
-// reply_runtime_missing.
+// refusal without members of its own is one call: reply_error_message,
+// reply_invalid or reply_runtime_missing.
 //
 // Members of the reply itself are written to the stream (FILE *out). A
 // member that holds an object or an array is opened with reply_object or
@@ -49,6 +49,11 @@ void reply_error_challenge(FILE *out, const char *status, const char *challenge,
 // Writes a whole refusal that explains itself:
 // {"ok":false,"error":"<code>","message":"<message>"} under <status>.
 void reply_error_message(FILE *out, const char *status, const char *code, const char *message);
+
+// Writes a whole 400 refusal of one parameter, naming the value given:
+// {"ok":false,"error":"<code>","<key>":"<value>"}, with ,"message":"<message>"
+// before the close when a message is given (not null).
+void reply_invalid(FILE *out, const char *code, const char *key, const char *value, const char *message = nullptr);
 
 // Writes the 503 reply of an action that cannot work without a runtime.
 // Its runtime object says only "available":false; its message is the

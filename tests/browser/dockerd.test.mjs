@@ -1,7 +1,10 @@
 // The page on a real Docker Engine tells what is wrong and stops it: a
 // container whose health check fails shows as unhealthy and needing
 // attention, a crash loop as restarting, and the page's "stop" button
-// stops both and a paused container too. The engine is the sandbox's
+// stops both and a paused container too. Then it tells what happened
+// (crash_story.mjs): a counting crash loop's deaths in the Events card,
+// with how far back the engine's window reached, and in the details
+// card's timeline, and the logs before its last death. The engine is the sandbox's
 // (scripts/sandbox.sh dockerd: Debian's dockerd with a folder of its own),
 // reached through the real docker client found on PATH, as on a node that
 // runs Docker; the engine's own view of each container is the proof.
@@ -41,6 +44,9 @@ const missing = sh(SANDBOX_SH, ['-d', SANDBOX, 'missing', 'docker']).stdout.trim
 if (missing) skip(`missing Debian packages: ${missing} (tests/runtime/setup.sh installs them)`);
 // The harness skips in the same way where a browser tool is missing.
 const { launchBrowser, openPage, screenshot, startServer, until } = await import('./harness.mjs');
+const { COUNTING, clock, countingEnded, engineEvents, expectedStory, readStory } = await import('./crash_story.mjs');
+// The page shows times on the browser's clock: the browser runs in UTC.
+process.env.TZ = 'UTC';
 
 // The engine goes at the end, and on a signal (CTest's timeout) too.
 let engineUp = false;
@@ -185,4 +191,27 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
   );
   assert.deepEqual(seen.errors, []);
   await context.close();
+});
+
+test("a crash loop's deaths in the timelines, and the lines it printed before it died", async () => {
+  docker('run', '-d', '--name', 'hmp-count', '--network', 'none', ...COUNTING);
+  await countingEnded(docker, 'hmp-count');
+  const want = expectedStory(docker, 'docker', 'hmp-count');
+  const p = await openPage(browser, site, '/hullmon');
+  await until(p.page, () => document.getElementById('badge').textContent === 'docker');
+  const { story, note } = await readStory(p.page, 'hmp-count');
+  assert.deepEqual(story, want);
+  // The engine keeps its events in memory since it started, a minute or
+  // so before the hour the card asks for; the other containers' entries
+  // are outside the search.
+  const oldest = engineEvents(docker, 'docker')[0].ms;
+  assert.match(
+    note,
+    new RegExp(
+      `^Docker Engine keeps only its latest events in memory: these reach back to ${clock(oldest)}\\. ` +
+        '\\d+ more outside the search\\.$',
+    ),
+  );
+  assert.deepEqual(p.seen.errors, []);
+  await p.context.close();
 });

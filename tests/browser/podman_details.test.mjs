@@ -4,8 +4,10 @@
 // crash loop under policy always that sleeps 1 s and exits 3, and one
 // killed at a 16 MiB memory limit, which podman reports only as code 137
 // (its OOMKilled stays false), so the card names the kill and the limit
-// and claims no memory kill. Exits 77 (skipped) where podman or the browser
-// cannot run here; removes its containers at the end.
+// and claims no memory kill. Then what happened (crash_story.mjs): a
+// counting crash loop's deaths in the Events card and the details card's
+// timeline, and the logs before its last death. Exits 77 (skipped) where
+// podman or the browser cannot run here; removes its containers at the end.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -29,6 +31,9 @@ if (process.getuid() !== 0) skip('the podman sandbox needs root');
 if (!anyOf('/usr/bin/podman')) skip('podman is missing (tests/runtime/setup.sh installs it)');
 if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runtime/setup.sh installs it)');
 const { launchBrowser, openPage, startServer, until, listed } = await import('./harness.mjs');
+const { COUNTING, countingEnded, expectedStory, readStory } = await import('./crash_story.mjs');
+// The page shows times on the browser's clock: the browser runs in UTC.
+process.env.TZ = 'UTC';
 
 function podman(...args) {
   // From the sandbox folder: podman's conmon leaves a file named "oom" in
@@ -65,7 +70,6 @@ async function waitFor(what, ok) {
 let browser;
 let site;
 let memoryKill = true;
-let loopRestarted = false;
 before(async () => {
   const prep = spawnSync(SANDBOX_SH, ['-d', SANDBOX, 'prepare'], { encoding: 'utf8', timeout: 300000 });
   if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
@@ -99,19 +103,11 @@ before(async () => {
   );
   memoryKill = podman('inspect', '--format', '{{.State.ExitCode}}', 'hmd-hog') === '137';
   // podman restarts a container from the clean-up that conmon runs at its
-  // exit; in some sandboxes that clean-up does not restart it (seen under
-  // CTest's shared sandbox: "stopped", no restart). Wait for a restart or
-  // for the first exit with code 3, and read the card for whichever came.
-  await waitFor('hmd-loop neither restarted nor exited', () => {
-    const [count, status, code] = podman(
-      'inspect',
-      '--format',
-      '{{.RestartCount}} {{.State.Status}} {{.State.ExitCode}}',
-      'hmd-loop',
-    ).split(' ');
-    loopRestarted = Number(count) > 0;
-    return loopRestarted || (/^(exited|stopped)$/.test(status) && code === '3');
-  });
+  // exit (the sandbox keeps that clean-up working: scripts/sandbox-podman.sh).
+  await waitFor(
+    'hmd-loop never restarted',
+    () => Number(podman('inspect', '--format', '{{.RestartCount}}', 'hmd-loop')) > 0,
+  );
   [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin: PODMAN })]);
 });
 after(async () => {
@@ -135,19 +131,32 @@ test('the card says why, from podman 4.3.1 itself', async () => {
   assert.equal(sick, 'Unhealthy: 2 failed checks in a row; the last one printed: db down: no answer on :5432.');
   assert.match(health, /echo "db down: no answer on :5432"; exit 1/);
   const [loop] = await why('hmd-loop');
-  if (loopRestarted)
-    assert.match(
-      loop,
-      /^(Restarting: [\d,]+ restarts? under policy always; (running again for [\w ]+|it last exited with code 3, [\w ]+ ago)|Exited [\w ]+ ago with code 3, after [\d,]+ restarts? under policy always)\.$/,
-    );
-  else {
-    console.log("# podman's clean-up did not restart hmd-loop here: " + loop);
-    assert.match(loop, /^Exited ([\w ]+ ago )?with code 3\.$/);
-  }
+  assert.match(
+    loop,
+    /^(Restarting: [\d,]+ restarts? under policy always; (running again for [\w ]+|it last exited with code 3, [\w ]+ ago)|Exited [\w ]+ ago with code 3, after [\d,]+ restarts? under policy always)\.$/,
+  );
   const [hog] = await why('hmd-hog');
   if (memoryKill)
     assert.match(hog, /^Exited [\w ]+ ago with code 137: killed \(SIGKILL\); its memory limit is 16 MiB\.$/);
   else console.log('# this machine does not enforce a 16 MiB memory limit: ' + hog);
+  assert.deepEqual(p.seen.errors, []);
+  await p.context.close();
+});
+
+test("a crash loop's deaths in the timelines, and the lines it printed before it died", async () => {
+  // A name of this run alone: the sandbox's events of an earlier run may
+  // still be in the hour the Events card shows.
+  const name = 'hmd-count-' + Date.now().toString(36);
+  run(name, ...COUNTING);
+  await countingEnded(podman, name);
+  const want = expectedStory(podman, 'podman', name);
+  const p = await openPage(browser, site, '/hullmon');
+  await listed(p.page);
+  const { story, note } = await readStory(p.page, name);
+  assert.deepEqual(story, want);
+  // The other containers' deaths are outside the search; podman's window
+  // is whole, so nothing is said of it.
+  assert.match(note, /^\d+ more outside the search\.$/);
   assert.deepEqual(p.seen.errors, []);
   await p.context.close();
 });

@@ -49,7 +49,7 @@ describe('the Events card', () => {
     await page.click('#eventsBtn');
     await until(page, () => document.querySelectorAll('#eventsList li').length > 0);
     assert.deepEqual(await entries(page, 'eventsList'), [
-      'crash died with code 3 \u00d73 between 09:38 and 09:38',
+      'crash died with code 3 \u00d73 between 09:38:10 and 09:38:30',
       'web died with code 137 at 09:38:26',
       'web was killed at 09:38:25',
     ]);
@@ -59,7 +59,7 @@ describe('the Events card', () => {
     );
     await page.fill('#q', 'web');
     assert.equal((await entries(page, 'eventsList')).length, 2);
-    assert.match(await page.textContent('#eventsNote'), /1 more outside the search/);
+    assert.equal(await page.textContent('#eventsNote'), '1 more outside the search.');
     await page.selectOption('#eventsSince', '86400');
     await settled(seen);
     assert.ok(seen.requests.some((r) => /[?&]action=events&since=86400(&|$)/.test(r.url)));
@@ -77,7 +77,7 @@ describe("the details card's timeline", () => {
     await until(page, () => document.querySelectorAll('#detailEventsBody li').length > 0);
     assert.ok(seen.requests.some((r) => /action=events&since=86400&cid=f0a7362a2683/.test(r.url)));
     assert.deepEqual(await entries(page, 'detailEventsBody'), [
-      'died with code 3 \u00d73 between 09:38 and 09:38 logs before',
+      'died with code 3 \u00d73 between 09:38:10 and 09:38:30 logs before',
       'start at 09:38:02',
       'create at 09:38:01',
     ]);

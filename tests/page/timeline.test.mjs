@@ -48,6 +48,18 @@ test('a crash loop folds into one entry per run of one exit code, newest first',
   ]);
 });
 
+test("a run's span: minutes, seconds within one minute, a moment within one second", () => {
+  const run = (newest, oldest) =>
+    timelineText(timelineFold([ev('die', newest, { exit_code: 3 }), ev('die', oldest, { exit_code: 3 })])[0]);
+  const cases = [
+    ['09:12', '02:00', 'died with code 3 \u00d72 between 10:02 and 10:09'],
+    ['09:00', '08:59', 'died with code 3 \u00d72 between 10:08 and 10:09'],
+    ['09:52', '09:02', 'died with code 3 \u00d72 between 10:09:02 and 10:09:52'],
+    ['09:12', '09:12', 'died with code 3 \u00d72 at 10:09:12'],
+  ];
+  for (const [newest, oldest, want] of cases) assert.equal(run(newest, oldest), want, `${oldest}..${newest}`);
+});
+
 test('runs are per container: two loops interleaved fold apart; a kill ends a run', () => {
   const other = (action, mmss, more = {}) => ({ ...ev(action, mmss, more), id: 'bbbbbbbbbbbb', name: 'web' });
   const events = [

@@ -52,10 +52,13 @@ export function eventsDraw() {
   }
   listEl.replaceChildren(frag);
   const hidden = events.entries.filter((t) => t.kind !== 'other').length - shown.length;
-  $('eventsNote').textContent =
-    events.head +
-    (shown.length ? '' : (events.head ? ' ' : '') + 'Nothing happened that needs a look.') +
-    (hidden > 0 ? ' ' + hidden + ' more outside the search.' : '');
+  $('eventsNote').textContent = [
+    events.head,
+    shown.length ? '' : 'Nothing happened that needs a look.',
+    hidden > 0 ? hidden + ' more outside the search.' : '',
+  ]
+    .filter(Boolean)
+    .join(' ');
 }
 
 /**

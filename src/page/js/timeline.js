@@ -117,16 +117,28 @@ export function timelineClock(ms, seconds = true) {
 }
 
 /**
+ * When an entry happened: " at 10:09:12" for one moment, " between 10:02
+ * and 10:09" for a run; a run within one minute keeps its seconds
+ * (" between 10:09:02 and 10:09:52"), and one within one second is a moment.
+ * @param {TimelineEntry} t
+ */
+function timelineWhen(t) {
+  const first = timelineClock(t.first);
+  const last = timelineClock(t.last);
+  if (t.count < 2 || first === last) return ' at ' + last;
+  const from = timelineClock(t.first, false);
+  const to = timelineClock(t.last, false);
+  return from === to ? ' between ' + first + ' and ' + last : ' between ' + from + ' and ' + to;
+}
+
+/**
  * What an entry says, without the container's name: "died with code 3
  * ×240 between 10:02 and 10:09", "died with code 3 at 10:09:12", "health:
  * unhealthy at 10:09:12", "killed for want of memory at 10:09:12".
  * @param {TimelineEntry} t
  */
 export function timelineText(t) {
-  const when =
-    t.count > 1
-      ? ' between ' + timelineClock(t.first, false) + ' and ' + timelineClock(t.last, false)
-      : ' at ' + timelineClock(t.last);
+  const when = timelineWhen(t);
   const times = t.count > 1 ? ' \u00d7' + t.count : '';
   switch (t.kind) {
     case 'death':
