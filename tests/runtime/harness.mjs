@@ -8,6 +8,7 @@
 // installs the signal handlers that run the cleanups.
 
 import { spawnSync, spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -16,11 +17,28 @@ import { request as httpRequest } from 'node:http';
 
 // ---------------------------------------------------------------- fixed texts
 
-// The head of every JSON reply, and of the page.
+// The head of every JSON reply.
 export const JSON_HEAD =
   'Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n';
-export const PAGE_HEAD =
-  'Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n';
+// The head of the page whose document is `body`: its Content-Security-Policy
+// names each distinct inline <script> and <style> of the body by its
+// SHA-256, computed here, and lets frameAncestors frame it.
+export function pageHead(body, frameAncestors = "'self'") {
+  const hashes = (kind) => {
+    const seen = new Set();
+    for (const m of body.matchAll(new RegExp(`<${kind}>([\\s\\S]*?)</${kind}>`, 'g'))) {
+      seen.add(`'sha256-${createHash('sha256').update(m[1], 'utf8').digest('base64')}'`);
+    }
+    return [...seen].join(' ');
+  };
+  return (
+    'Content-Type: text/html; charset=utf-8\r\n' +
+    `Content-Security-Policy: default-src 'none'; script-src ${hashes('script')}; style-src ${hashes('style')}; ` +
+    "connect-src 'self'; img-src data:; worker-src blob:; base-uri 'none'; form-action 'none'; " +
+    `frame-ancestors ${frameAncestors}\r\n` +
+    'Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n'
+  );
+}
 // The time text of a reply's utc field.
 export const UTC_RE = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/;
 export const SYS_PATH = '/usr/sbin:/usr/bin:/sbin:/bin';
@@ -325,8 +343,8 @@ export async function startLighttpd(hullmon, repo, env, edit = (conf) => conf, r
 // http(url, init) for the server at `base`: one request on a fresh
 // connection. init: method, headers, body, and abortAfterMs (the client
 // hangs up that long after sending). The reply's head comes back in the
-// program's own form (a Status line for anything but 200, then the three
-// head lines the program writes, as the server passed them on), so that a
+// program's own form (a Status line for anything but 200, then the head
+// lines the program writes, as the server passed them on), so that a
 // whole reply is compared as one text; `at` is when it ended. A reply cut
 // short, or a connection reset, fails the request.
 export function httpClient(base) {
@@ -346,7 +364,13 @@ export function httpClient(base) {
           res.on('end', () => {
             const data = Buffer.concat(chunks);
             let head = res.statusCode === 200 ? '' : `Status: ${res.statusCode} ${res.statusMessage}\r\n`;
-            for (const n of ['Content-Type', 'Cache-Control', 'X-Content-Type-Options', 'Referrer-Policy']) {
+            for (const n of [
+              'Content-Type',
+              'Content-Security-Policy',
+              'Cache-Control',
+              'X-Content-Type-Options',
+              'Referrer-Policy',
+            ]) {
               const v = res.headers[n.toLowerCase()];
               if (v !== undefined) head += n + ': ' + v + '\r\n';
             }

@@ -21,7 +21,7 @@ import path from 'node:path';
 import {
   IMAGE,
   JSON_HEAD,
-  PAGE_HEAD,
+  pageHead,
   SYS_PATH,
   Mismatch,
   accessLogged,
@@ -254,7 +254,7 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
     const r = await http('/hullmon?' + query);
     const want = direct({ query });
     ok(want.body.startsWith('<!DOCTYPE html>'), "the program's own page: " + want.body.slice(0, 200));
-    eq([r.head, r.body.length], [PAGE_HEAD, want.body.length], 'head and length');
+    eq([r.head, r.body.length], [pageHead(want.body), want.body.length], 'head and length');
     ok(r.body === want.body, "the page differs from the program's own");
   });
 
