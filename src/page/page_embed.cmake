@@ -46,6 +46,7 @@ set(PAGE_PARTS
     ansi       # terminal escapes in log lines: runs, the class table, CR
     log_merge  # the lines the log card holds: followed replies merged, the cap
     log_search # search in the log card: queries, match ranges, stepping
+    log_worker # a regular expression searched in a worker, with its deadline
     timeline   # what happened: deaths folded, entry words, logs before a death
     detail_why # the details card's headline and its small texts
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
