@@ -392,10 +392,13 @@ started apache2
 same "with cgid on, /cgi-bin/hullmon and /hullmon answer no info reply" \
         "$(curl -s -o /dev/null -w '%{http_code} ' 'http://127.0.0.1/cgi-bin/hullmon?action=info'; curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1/hullmon?action=info')" "404 404"
 
-# through SERVER LOG: the checks of one server after its quick start.
+# through SERVER LOG LOGGED: the checks of one server after its quick
+# start. LOGGED: the request part of the access log's lines of the two
+# control requests.
 through() {
     label=$1
     log=$2
+    logged=$3
     mark=$(wc -l <"$log" 2>/dev/null || echo 0)
     same "$label: 401 without the password" "$(get '/hullmon?action=info')" "$refused"
     same "$label: info with the password as a header" "$(get '/hullmon?action=info' -H @"$state/header")" "$(info)"
@@ -411,7 +414,8 @@ EOF
 )
     same "$label: list over the sudo route shows the engine's container" "$listed" '"name":"hmp-ctl"'
     for op in stop start; do
-        same "$label: control $op over the sudo route" "$(get '/hullmon?action=control' -H @"$state/header" --data "op=$op&cid=hmp-ctl")" \
+        # As the page sends it: op and cid in the query and in the body.
+        same "$label: control $op over the sudo route" "$(get "/hullmon?action=control&op=$op&cid=hmp-ctl" -H @"$state/header" --data "op=$op&cid=hmp-ctl")" \
             "$(printf 'Content-Type: application/json; charset=utf-8\nCache-Control: no-store\nX-Content-Type-Options: nosniff\nReferrer-Policy: no-referrer\n\n{"ok":true,"action":"control","op":"%s","cid":"hmp-ctl","exit_code":0,"output":"hmp-ctl\\n","utc":UTC}' "$op")"
     done
     same "$label: the container runs again" "$(engine_state)" running
@@ -425,6 +429,7 @@ EOF
     done
     new=$(tail -n +"$((mark + 1))" "$log")
     echo "$new" | grep -q 'hullmon' || fail "$label: nothing of hullmon's requests in $log"
+    same "$label: the access log names each control" "$(echo "$new" | grep 'action=control' | sed 's/^[^"]*"\([^"]*\)".*/\1/')" "$logged"
     if echo "$new" | grep -qiE "$password|pwd="; then fail "$label: the access log holds the password: $new"; else pass "$label: the access log holds no form of the password"; fi
 }
 
@@ -461,7 +466,8 @@ sed -i "s|^\(\s*\)CustomLog \${APACHE_LOG_DIR}/access.log combined\$|\1$line|" /
 before_reload=$(serving apache2)
 service apache2 reload >/dev/null
 settled apache2 "$before_reload"
-through apache /var/log/apache2/access.log
+through apache /var/log/apache2/access.log "POST /hullmon action=control op=stop cid=hmp-ctl
+POST /hullmon action=control op=start cid=hmp-ctl"
 run_block "undo: apache" || true
 cp -p "$state/saved/0" /etc/apache2/sites-available/000-default.conf
 [ -f "$state/apache2-stopped" ] && service apache2 stop >/dev/null
@@ -474,7 +480,8 @@ started nginx
 before_reload=$(serving nginx)
 judge "nginx: the quick start" run_block "quickstart: nginx"
 settled nginx "$before_reload"
-through nginx /var/log/nginx/access.log
+through nginx /var/log/nginx/access.log "POST /hullmon action=control op=stop cid=hmp-ctl
+POST /hullmon action=control op=start cid=hmp-ctl"
 run_block "undo: nginx" || true
 [ -f "$state/nginx-stopped" ] && service nginx stop >/dev/null
 [ -f "$state/fcgiwrap-stopped" ] && service fcgiwrap stop >/dev/null
@@ -489,7 +496,9 @@ started lighttpd
 before_reload=$(serving lighttpd)
 judge "lighttpd: the quick start" run_block "quickstart: lighttpd"
 settled lighttpd "$before_reload"
-through lighttpd /var/log/lighttpd/access.log
+# lighttpd cannot pick op and cid out of the query for its log.
+through lighttpd /var/log/lighttpd/access.log "POST /hullmon action=control
+POST /hullmon action=control"
 run_block "undo: lighttpd" || true
 case " $(cat "$state/lighty-off") " in *" accesslog "*) lighty-disable-mod accesslog >/dev/null 2>&1 || true ;; esac
 [ -f "$state/lighttpd-stopped" ] && service lighttpd stop >/dev/null

@@ -394,12 +394,14 @@ export function httpClient(base) {
 // The page sends the node password as the pwd parameter of every request,
 // and the browser repeats the page's address as Referer. Through the server
 // at `http`: a page load, a control request (a start of the running
-// container `cid`) and a logs request through the plugin route, each with
-// the password so, as the page sends them. Then the server's access log
-// `logFile` may hold the password in no form, from its first line on (the
-// checks before sent it too), and the request part (the first quoted field)
-// of the log's last three lines, those of these requests, comes back for
-// the caller to compare whole.
+// container `cid`) as the page sends it, with op and cid in the query and
+// the body, the same control with op and cid in the body alone, as other
+// clients post it, and a logs request through the plugin route, each with
+// the password in the query as the page sends it to a host. Then the
+// server's access log `logFile` may hold the password in no form, from its
+// first line on (the checks before sent it too), and the request part (the
+// first quoted field) of the log's last four lines, those of these
+// requests, comes back for the caller to compare whole.
 export async function accessLogged(http, logFile, password, cid) {
   const size = () => (fs.existsSync(logFile) ? fs.statSync(logFile).size : 0);
   const from = size();
@@ -407,22 +409,25 @@ export async function accessLogged(http, logFile, password, cid) {
   const page = '/hullmon?embed=1&plugin=docker&node=local&' + pwd;
   const referer = { Referer: 'http://127.0.0.1' + page };
   eq((await http(page)).status, 200, 'page status');
-  const control = await http('/hullmon?action=control&' + pwd, {
-    method: 'POST',
-    body: 'op=start&cid=' + cid,
-    headers: { ...referer, 'Content-Type': 'application/x-www-form-urlencoded' },
-  });
-  eq(control.status, 200, 'control status');
+  const op = 'op=start&cid=' + cid;
+  for (const query of ['action=control&' + op + '&' + pwd, 'action=control&' + pwd]) {
+    const control = await http('/hullmon?' + query, {
+      method: 'POST',
+      body: op,
+      headers: { ...referer, 'Content-Type': 'application/x-www-form-urlencoded' },
+    });
+    eq(control.status, 200, 'control status');
+  }
   eq(
     (await http('/plugins?plugin=docker?action=logs&cid=' + cid + '&' + pwd, { headers: referer })).status,
     200,
     'logs status',
   );
   // A server may write a request's line just after its reply, and lighttpd
-  // writes its access log every few seconds: wait for three new lines and
+  // writes its access log every few seconds: wait for four new lines and
   // then for the log to stay the same a while.
   const added = () => fs.readFileSync(logFile).subarray(from).toString('utf8').split('\n').filter(Boolean);
-  for (let i = 0, last = -1, still = 0; i < 100 && !(added().length >= 3 && still >= 5); i++) {
+  for (let i = 0, last = -1, still = 0; i < 100 && !(added().length >= 4 && still >= 5); i++) {
     still = size() === last ? still + 1 : 0;
     last = size();
     await sleep(100);
@@ -438,6 +443,6 @@ export async function accessLogged(http, logFile, password, cid) {
     ok(!whole.includes(form), 'the access log holds ' + JSON.stringify(form) + ':\n' + whole);
   }
   return added()
-    .slice(-3)
+    .slice(-4)
     .map((line) => (/"([^"]*)"/.exec(line) || ['', line])[1]);
 }

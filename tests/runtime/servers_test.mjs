@@ -382,7 +382,7 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
   });
 
   await check(
-    label + ': the access log keeps the action and container id of requests, never the password',
+    label + ': the access log keeps the action, operation and container id of requests, never the password',
     async () => {
       eq(await accessLogged(http, accessLog, PASSWORD, 'hms-logs'), logged, 'the logged requests');
     },
@@ -463,10 +463,12 @@ async function partNginx() {
       runtime: { available: true, bin: 'docker', label: 'docker' },
       direct: directRunner(stage.hullmon, env),
       accessLog: path.join(state, 'access.log'),
+      // nginx picks op and cid out of a body that has them alone.
       logged: [
-        'GET /hullmon action=- cid=-',
-        'POST /hullmon action=control cid=-',
-        'GET /hullmon action=logs cid=hms-logs',
+        'GET /hullmon action=- op=- cid=-',
+        'POST /hullmon action=control op=start cid=hms-logs',
+        'POST /hullmon action=control op=start cid=hms-logs',
+        'GET /hullmon action=logs op=- cid=hms-logs',
       ],
     });
     return;
@@ -555,10 +557,12 @@ async function partApache() {
       runtime: { available: true, bin: '/usr/bin/podman', label: 'custom' },
       direct: directRunner(stage.hullmon, env),
       accessLog: path.join(state, 'access.log'),
+      // Apache's log rules read the query alone.
       logged: [
-        'GET /hullmon action=- cid=-',
-        'POST /hullmon action=control cid=-',
-        'GET /hullmon action=logs cid=hms-logs',
+        'GET /hullmon action=- op=- cid=-',
+        'POST /hullmon action=control op=start cid=hms-logs',
+        'POST /hullmon action=control op=- cid=-',
+        'GET /hullmon action=logs op=- cid=hms-logs',
       ],
     });
     return;
