@@ -46,6 +46,7 @@
 #include "cgi/intake.h"
 #include "cgi/query.h"
 #include "cgi/request.h"
+#include "expected_page.h"
 #include "fake_runner.h"
 #include "fuzz_support.h"
 #include "memory_stream.h"
@@ -353,15 +354,11 @@ const char kChallenge[] =
     "Status: 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"hullmon\", charset=\"UTF-8\"\r\nContent-Type: "
     "application/json; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: "
     "no-referrer\r\n\r\n{\"ok\":false,\"error\":\"invalid node password\"}\n";
-const char kPageHead[] =
-    "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
-
-std::string page(bool embedded) {
-    std::string p = kPageHead;
-    for (std::size_t i = 0; i < kPagePieceCount; ++i)
-        if (page_carries(kPagePieces[i], embedded))
-            p.append(reinterpret_cast<const char *>(kPagePieces[i].bytes), kPagePieces[i].size);
-    return p;
+// The page as the tests expect it, with the default frame-ancestors; made
+// once, as it hashes the whole document.
+const std::string &page(bool embedded) {
+    static const std::string pages[2] = {expected_page(false), expected_page(true)};
+    return pages[embedded ? 1 : 0];
 }
 
 std::string json_reply(const char *status, const char *body) {

@@ -5,6 +5,7 @@
 #include "api/mode_json.h"
 #include "cgi/audit.h"
 #include "cgi/auth.h"
+#include "cgi/frame_ancestors.h"
 #include "cgi/query.h"
 #include "page/page.h"
 
@@ -36,5 +37,5 @@ void serve_request(FILE *out, const request &req, command_runner &runner) {
         mode_json(out, req, runner);
         return;
     }
-    mode_html(out, embedded);
+    mode_html(out, embedded, req.frame_ancestors ? req.frame_ancestors : kFrameAncestorsDefault);
 }

@@ -46,7 +46,9 @@
 // (also in record; every second the run lasted is tried),
 // {PAGE} and {PAGE_EMBED} the page's whole reply without and with embed=1,
 // made from the page's sources (the blobs generated from src/page/ at build
-// time), never by running the program;
+// time), never by running the program; {PAGE <sources>} and
+// {PAGE_EMBED <sources>} the same with those frame-ancestors sources in its
+// Content-Security-Policy in place of 'self';
 // {VERSION} everywhere is the program's version.
 // The lines of "record" are compared in any order.
 // Standard error must stay empty and the program must exit, not die.
@@ -203,6 +205,10 @@ std::string expand(const std::string &raw, const std::map<std::string, std::stri
             out += static_cast<char>(hex_digit(token[1]) * 16 + hex_digit(token[2]));
         } else if (!token.empty() && vars.count(token)) {
             out += vars.at(token);
+        } else if (vars.count("PAGE") &&
+                   (token.compare(0, 5, "PAGE ") == 0 || token.compare(0, 11, "PAGE_EMBED ") == 0)) {
+            const bool embedded = token[4] == '_';
+            out += expected_page(embedded, token.substr(embedded ? 11 : 5));
         } else if (vars.count("NOW") && (token.compare(0, 4, "NOW-") == 0 || token.compare(0, 4, "UTC-") == 0) &&
                    token.size() > 4 && token.find_first_not_of("0123456789", 4) == std::string::npos) {
             const time_t t = std::atoll(vars.at("NOW").c_str()) - std::atoll(token.c_str() + 4);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cgi/engine_env.h"
+#include "cgi/frame_ancestors.h"
 #include "proc/signals.h"
 
 extern char **environ;
@@ -105,6 +106,7 @@ void read_request(request *req) {
     req->origin = std::getenv("HTTP_ORIGIN");
     req->host = std::getenv("HTTP_HOST");
     req->timeout_seconds = timeout_from_text(std::getenv("HULLMON_TIMEOUT"));
+    req->frame_ancestors = frame_ancestors_from_text(std::getenv("HULLMON_FRAME_ANCESTORS"));
     req->engine_env = engine_environment(environ);
 
     if (req->is_post) req->body = read_post_body(std::getenv("CONTENT_LENGTH"), request_deadline(*req));

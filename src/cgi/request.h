@@ -39,5 +39,9 @@ struct request {
     std::vector<char *> engine_env;
 
     int timeout_seconds;  // from HULLMON_TIMEOUT; 0: no deadline
-    timespec started;     // CLOCK_MONOTONIC when the run began
+    // The page's frame-ancestors sources, from HULLMON_FRAME_ANCESTORS as
+    // cgi/frame_ancestors.h takes it; null (a request made up by a test)
+    // for the default.
+    const char *frame_ancestors;
+    timespec started;  // CLOCK_MONOTONIC when the run began
 };

@@ -22,6 +22,13 @@ struct page_piece {
 extern const page_piece kPagePieces[];
 extern const std::size_t kPagePieceCount;
 
+// The Content-Security-Policy's script-src and style-src directives of
+// each page: "script-src 'sha256-...' ...; style-src 'sha256-...'", the
+// SHA-256 (base64) of every inline <script> and <style> that page carries,
+// so that the policy allows those and nothing else.
+extern const char kPageHashesStandalone[];
+extern const char kPageHashesEmbedded[];
+
 // Whether the standalone (false) or embedded (true) page carries a piece.
 inline bool page_carries(const page_piece &piece, bool embedded) {
     return piece.page == page_for::both || piece.page == (embedded ? page_for::embedded : page_for::standalone);

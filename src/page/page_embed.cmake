@@ -18,6 +18,9 @@
 #     a list of pieces, each with the pages that carry it, so that the page
 #     writer decides once what an embedded page is.
 # The page is 7-bit ASCII; any other byte fails the build.
+# Each page's Content-Security-Policy allows its inline scripts and style
+# sheets by their SHA-256 (page_hashes below): the generated file also holds,
+# for each page, the policy's script-src and style-src directives.
 # With -DSCRIPT_OUT=<file> it also writes the joined script there (for the
 # checks of the joined whole, scripts/lint.sh).
 
@@ -43,6 +46,7 @@ set(PAGE_PARTS
     ansi       # terminal escapes in log lines: runs, the class table, CR
     log_merge  # the lines the log card holds: followed replies merged, the cap
     log_search # search in the log card: queries, match ranges, stepping
+    log_worker # a regular expression searched in a worker, with its deadline
     timeline   # what happened: deaths folded, entry words, logs before a death
     detail_why # the details card's headline and its small texts
     helpers    # DOM helpers, storage, toggles, theme, the page's clock
@@ -59,23 +63,104 @@ set(PAGE_PARTS
     detail_events # the details card's timeline and its logs before a death
     start)     # start-up: the theme, the controls, the first list
 
-# Hex of one file, without its final line feed. Hex digits come in pairs, so
-# a trailing "0a" is always one whole byte.
-function(page_file_hex name out)
+# One file, without its final line feed.
+function(page_file_text name out)
   set(path "${PAGE_DIR}/${name}")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "page template names a missing file: ${name}")
   endif()
-  file(READ "${path}" hex HEX)
+  file(READ "${path}" text)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Base64 (RFC 4648, with padding) of the bytes that `hex` spells, three
+# bytes (six digits) at a time.
+function(page_hex_base64 hex out)
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
   string(LENGTH "${hex}" len)
-  if(len GREATER_EQUAL 2)
-    math(EXPR last "${len} - 2")
-    string(SUBSTRING "${hex}" ${last} 2 tail)
-    if(tail STREQUAL "0a")
-      string(SUBSTRING "${hex}" 0 ${last} hex)
+  set(b64 "")
+  set(at 0)
+  while(at LESS len)
+    math(EXPR left "${len} - ${at}")
+    if(left GREATER 6)
+      set(left 6)
     endif()
-  endif()
-  set(${out} "${hex}" PARENT_SCOPE)
+    string(SUBSTRING "${hex}" ${at} ${left} group)
+    # A short last group is filled with zero bits, and its missing
+    # characters become "=".
+    math(EXPR chars "${left} / 2 + 1")
+    while(left LESS 6)
+      string(APPEND group "0")
+      math(EXPR left "${left} + 1")
+    endwhile()
+    math(EXPR value "0x${group}")
+    foreach(shift 18 12 6 0)
+      if(chars GREATER 0)
+        math(EXPR index "(${value} >> ${shift}) & 63")
+        string(SUBSTRING "${alphabet}" ${index} 1 char)
+        string(APPEND b64 "${char}")
+        math(EXPR chars "${chars} - 1")
+      else()
+        string(APPEND b64 "=")
+      endif()
+    endforeach()
+    math(EXPR at "${at} + 6")
+  endwhile()
+  set(${out} "${b64}" PARENT_SCOPE)
+endfunction()
+
+# The policy's script-src and style-src directives of one page (its text):
+# the SHA-256 of the content of every <script> and <style> element it
+# carries, as the browser hashes them, in document order, each once. An
+# element with attributes fails the build: it could be one the policy must
+# treat otherwise (a src=, a nonce).
+function(page_hashes text out)
+  set(scripts "")
+  set(styles "")
+  set(rest "${text}")
+  while(TRUE)
+    string(FIND "${rest}" "<script" at_script)
+    string(FIND "${rest}" "<style" at_style)
+    if(at_script EQUAL -1 AND at_style EQUAL -1)
+      break()
+    endif()
+    if(at_style EQUAL -1 OR (NOT at_script EQUAL -1 AND at_script LESS at_style))
+      set(kind script)
+      set(at ${at_script})
+    else()
+      set(kind style)
+      set(at ${at_style})
+    endif()
+    string(LENGTH "<${kind}>" open_len)
+    string(SUBSTRING "${rest}" ${at} ${open_len} open)
+    if(NOT open STREQUAL "<${kind}>")
+      message(FATAL_ERROR "page.html: a <${kind}> with attributes; the page's policy allows only plain inline elements")
+    endif()
+    math(EXPR from "${at} + ${open_len}")
+    string(SUBSTRING "${rest}" ${from} -1 rest)
+    string(FIND "${rest}" "</${kind}>" close)
+    if(close EQUAL -1)
+      message(FATAL_ERROR "page.html: a <${kind}> without its </${kind}>")
+    endif()
+    string(SUBSTRING "${rest}" 0 ${close} content)
+    string(SHA256 digest "${content}")
+    page_hex_base64("${digest}" b64)
+    set(source "'sha256-${b64}'")
+    if(NOT source IN_LIST ${kind}s)
+      list(APPEND ${kind}s "${source}")
+    endif()
+    string(LENGTH "</${kind}>" close_len)
+    math(EXPR after "${close} + ${close_len}")
+    string(SUBSTRING "${rest}" ${after} -1 rest)
+  endwhile()
+  foreach(kind script style)
+    if(${kind}s STREQUAL "")
+      set(${kind}s "'none'")
+    endif()
+    string(REPLACE ";" " " ${kind}s "${${kind}s}")
+  endforeach()
+  set(${out} "script-src ${scripts}; style-src ${styles}" PARENT_SCOPE)
 endfunction()
 
 # A script as the page carries it: without what only the checkers read (its
@@ -167,11 +252,12 @@ endif()
 file(READ "${PAGE_DIR}/page.html" tpl)
 string(REGEX REPLACE "\n[ \t]*" "" tpl "${tpl}")
 
-# The document as pieces: each one's bytes (hex) and the pages that carry
-# it: "both", or, between @@standalone@@ or @@embedded@@ and @@end@@,
-# "standalone" or "embedded".
+# The document as pieces: each one's bytes (hex), the same as text (for the
+# hashes), and the pages that carry it: "both", or, between @@standalone@@
+# or @@embedded@@ and @@end@@, "standalone" or "embedded".
 set(pieces 0)
 set(piece0 "")
+set(text0 "")
 set(for0 "both")
 set(current "both")
 while(NOT tpl STREQUAL "")
@@ -179,11 +265,13 @@ while(NOT tpl STREQUAL "")
   if(open EQUAL -1)
     string(HEX "${tpl}" hex)
     string(APPEND piece${pieces} "${hex}")
+    string(APPEND text${pieces} "${tpl}")
     break()
   endif()
   string(SUBSTRING "${tpl}" 0 ${open} literal)
   string(HEX "${literal}" hex)
   string(APPEND piece${pieces} "${hex}")
+  string(APPEND text${pieces} "${literal}")
   math(EXPR name_start "${open} + 2")
   string(SUBSTRING "${tpl}" ${name_start} -1 tpl)
   string(FIND "${tpl}" "@@" close)
@@ -195,12 +283,15 @@ while(NOT tpl STREQUAL "")
   string(SUBSTRING "${tpl}" ${rest} -1 tpl)
   if(name STREQUAL "LF")
     string(APPEND piece${pieces} "0a")
+    string(APPEND text${pieces} "\n")
   elseif(name STREQUAL "script")
     string(HEX "${PAGE_SCRIPT}" hex)
     string(APPEND piece${pieces} "${hex}")
+    string(APPEND text${pieces} "${PAGE_SCRIPT}")
   elseif(name STREQUAL "VERSION")
     string(HEX "${VERSION}" hex)
     string(APPEND piece${pieces} "${hex}")
+    string(APPEND text${pieces} "${VERSION}")
   elseif(name STREQUAL "standalone" OR name STREQUAL "embedded" OR name STREQUAL "end")
     if(name STREQUAL "end" AND current STREQUAL "both")
       message(FATAL_ERROR "page.html: @@end@@ without @@standalone@@ or @@embedded@@")
@@ -216,6 +307,7 @@ while(NOT tpl STREQUAL "")
       math(EXPR pieces "${pieces} + 1")
     endif()
     set(piece${pieces} "")
+    set(text${pieces} "")
     set(for${pieces} "${current}")
   elseif(name MATCHES "^[A-Za-z0-9_]+\\.js$")
     # The head's scripts are checked like the parts, and carried like them.
@@ -227,9 +319,12 @@ while(NOT tpl STREQUAL "")
     string(REGEX REPLACE "\n$" "" text "${text}")
     string(HEX "${text}" hex)
     string(APPEND piece${pieces} "${hex}")
+    string(APPEND text${pieces} "${text}")
   elseif(name MATCHES "^[A-Za-z0-9_]+\\.[a-z]+$")
-    page_file_hex("${name}" hex)
+    page_file_text("${name}" text)
+    string(HEX "${text}" hex)
     string(APPEND piece${pieces} "${hex}")
+    string(APPEND text${pieces} "${text}")
   else()
     message(FATAL_ERROR "page.html: unknown marker @@${name}@@")
   endif()
@@ -261,5 +356,18 @@ foreach(i RANGE ${pieces})
 endforeach()
 string(APPEND body "}  // namespace\n\nconst page_piece kPagePieces[] = {\n${table}};\n")
 string(APPEND body "const std::size_t kPagePieceCount = ${count};\n")
+
+# Each page's text, as mode_html writes it, and its hashes.
+foreach(page standalone embedded)
+  set(document "")
+  foreach(i RANGE ${pieces})
+    if(for${i} STREQUAL "both" OR for${i} STREQUAL page)
+      string(APPEND document "${text${i}}")
+    endif()
+  endforeach()
+  page_hashes("${document}" hashes_${page})
+endforeach()
+string(APPEND body "\nconst char kPageHashesStandalone[] = \"${hashes_standalone}\";\n")
+string(APPEND body "const char kPageHashesEmbedded[] = \"${hashes_embedded}\";\n")
 
 file(WRITE "${OUT}" "${body}")

@@ -22,6 +22,13 @@ void json_header_status(FILE *out, const char *status);
 // are written as given.
 void json_header_challenge(FILE *out, const char *status, const char *challenge);
 
-// Writes the page's head, no Status line: the same lines with the HTML
-// content type. Exactly 130 bytes.
-void html_header(FILE *out);
+// Writes the page's head, no Status line: the HTML content type, the page's
+// Content-Security-Policy, then the same lines as the JSON head. The policy
+// is
+//   default-src 'none'; <hashes>; connect-src 'self'; img-src data:;
+//   worker-src blob:; base-uri 'none'; form-action 'none';
+//   frame-ancestors <frame_ancestors>
+// where hashes is the page's script-src and style-src directives
+// (page/page_blobs.h) and frame_ancestors a source list already checked
+// (cgi/frame_ancestors.h). Both are written as given.
+void html_header(FILE *out, const char *hashes, const char *frame_ancestors);

@@ -70,6 +70,10 @@ async function openLogs(page) {
 const shownLines = (page) =>
   page.$$eval('#logBody .ln', (ls) => ls.filter((l) => l.offsetParent !== null).map((l) => l.textContent));
 const atBottom = (page) => page.$eval('#logBody', (b) => b.scrollTop + b.clientHeight >= b.scrollHeight - 4);
+// Waits until the worker has answered the regular expression typed (the
+// count says it is busy until then).
+const searched = (page) =>
+  until(page, () => document.getElementById('logMatches').getAttribute('aria-busy') !== 'true');
 
 describe('what the card draws', () => {
   test('colours as spans of the class table, sequences removed, hostile lines as text, the newest line in view', async () => {
@@ -235,11 +239,13 @@ describe('reading the lines', () => {
     await page.fill('#logSearch', 'ERROR');
     assert.deepEqual(await state(), { count: '2 matches', marks: ['ERROR', 'error'], cur: [], invalid: 'false' });
     await page.fill('#logSearch', '/req\\w+ \\d/');
+    await searched(page);
     assert.deepEqual(await state(), { count: '1 match', marks: ['request 1'], cur: [], invalid: 'false' });
     await page.fill('#logSearch', '/(/');
     assert.deepEqual(await state(), { count: 'invalid regular expression', marks: [], cur: [], invalid: 'true' });
 
     await page.fill('#logSearch', '/^(error|info)/');
+    await searched(page);
     await page.click('#logOnly');
     assert.equal(await page.getAttribute('#logOnly', 'aria-pressed'), 'true');
     assert.deepEqual(await shownLines(page), ['ERROR disk full', 'INFO 03:02:02 request 1 ok']);
@@ -250,6 +256,7 @@ describe('reading the lines', () => {
       assert.equal((await shownLines(page)).length, SHOWN.length, q);
     }
     await page.fill('#logSearch', '/^(error|info)/');
+    await searched(page);
     await page.click('#logOnly');
     assert.equal(await page.getAttribute('#logOnly', 'aria-pressed'), 'false');
     assert.equal((await shownLines(page)).length, SHOWN.length);
@@ -397,6 +404,80 @@ describe('a followed log', () => {
     await until(page, () => document.querySelectorAll('#logBody .ln').length === 100);
     assert.deepEqual(await shownLines(page), numbered(421, 520));
     assert.equal(await page.textContent('#logTitle'), `Logs ${DASH} web (last 100 lines)`);
+    await done(p);
+  });
+});
+
+describe('a regular expression runs beside the page', () => {
+  // Each line is a long word and a final "!": /(\w+\s?)+$/ tries every way
+  // of cutting the word before it fails, over half a second a line in Chromium.
+  const WORDY = Array.from({ length: 10 }, (_, i) => `database_pool_${i}_exhausted!`);
+  const SLOW = '/(\\w+\\s?)+$/';
+  const marks = (page) => page.$$eval('#logBody mark', (ms) => ms.map((m) => m.textContent));
+
+  test('one that backtracks without end leaves the page free and says "expression too slow"', async () => {
+    const p = await open({ 'logs.all': WORDY.join('\n') + '\n' });
+    const { page } = p;
+    await openLogs(page);
+    const t0 = Date.now();
+    await page.fill('#logSearch', SLOW);
+    await page.click('#logWrap');
+    await until(page, () => document.getElementById('logWrap').getAttribute('aria-pressed') === 'false');
+    const answered = Date.now() - t0;
+    assert.ok(answered < 1000, `Wrap answered after ${answered} ms`);
+    await until(page, () => document.getElementById('logMatches').textContent === 'expression too slow');
+    assert.deepEqual(await marks(page), []);
+    assert.equal(await page.getAttribute('#logSearch', 'aria-invalid'), 'true');
+    // Only matching lines hides nothing for it, as for an invalid one.
+    await page.click('#logOnly');
+    assert.equal((await shownLines(page)).length, WORDY.length);
+    await page.click('#logOnly');
+
+    // A sound expression next marks its matches.
+    await page.fill('#logSearch', '/pool_[0-4]_\\w+/');
+    await searched(page);
+    assert.equal(await page.textContent('#logMatches'), '5 matches');
+    assert.deepEqual(
+      await marks(page),
+      WORDY.slice(0, 5).map((l) => l.slice('database_'.length, -1)),
+    );
+    assert.equal(await page.getAttribute('#logSearch', 'aria-invalid'), 'false');
+    await done(p);
+  });
+
+  test('followed lines are searched as they come, the marks drawn', async () => {
+    const numbered = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => `line ${a + i}`);
+    const log = (a, b) => numbered(a, b).join('\n') + '\n';
+    const p = await open({ 'logs.all': log(1, 100) });
+    const { page } = p;
+    await openLogs(page);
+    await page.fill('#logSearch', '/^line 1\\d$/');
+    await searched(page);
+    assert.equal(await page.textContent('#logMatches'), '10 matches');
+    await page.click('#logFollow');
+    node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 120) + WORDY.join('\n') + '\n' });
+    await until(page, () => document.querySelectorAll('#logBody .ln').length === 130);
+    await searched(page);
+    assert.equal(await page.textContent('#logMatches'), '10 matches');
+    // The new lines: some match, and a slow expression on them says so.
+    await page.fill('#logSearch', '/^line 1[01]\\d$/');
+    await searched(page);
+    assert.equal(await page.textContent('#logMatches'), '20 matches');
+    node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 120) + WORDY.join('\n') + '\n' + log(110, 119) });
+    await until(page, () => document.querySelectorAll('#logBody .ln').length === 140);
+    await searched(page);
+    assert.equal(await page.textContent('#logMatches'), '30 matches');
+    const last = await page.$$eval('#logBody .ln', (ls) =>
+      ls.slice(-10).map((l) => l.querySelector('mark')?.textContent),
+    );
+    assert.deepEqual(last, numbered(110, 119));
+    await page.fill('#logSearch', SLOW);
+    await until(page, () => document.getElementById('logMatches').textContent === 'expression too slow');
+    node.setRuntime({ 'ps.out': PS, 'logs.all': log(1, 120) + WORDY.join('\n') + '\n' + log(110, 125) });
+    await until(page, () => document.querySelectorAll('#logBody .ln').length === 146);
+    assert.equal(await page.textContent('#logMatches'), 'expression too slow');
+    assert.deepEqual(await marks(page), []);
+    await page.click('#logFollow');
     await done(p);
   });
 });

@@ -14,7 +14,7 @@ import path from 'node:path';
 import {
   IMAGE,
   JSON_HEAD,
-  PAGE_HEAD,
+  pageHead,
   SAMPLES,
   SYS_PATH,
   accessLogged,
@@ -489,7 +489,7 @@ async function partLighttpd() {
     eq(host.status, 200, 'host page status');
     eq(host.body, fs.readFileSync(path.join(REPO, 'deploy', 'host', 'index.html'), 'utf8'), 'host page');
     const page = await http('/hullmon?embed=1&plugin=docker&node=local&pwd=' + encodeURIComponent(PASSWORD));
-    eq([page.status, page.head], [200, PAGE_HEAD], 'page head');
+    eq([page.status, page.head], [200, pageHead(page.body)], 'page head');
     ok(page.body.startsWith('<!DOCTYPE html>') && page.body.includes('</html>'), 'page body');
   });
 
@@ -518,7 +518,7 @@ async function partLighttpd() {
   await check('lighttpd: the access log keeps the action of requests, never the password', async () => {
     eq(
       await accessLogged(http, path.join(state, 'access.log'), PASSWORD, 'hmt-logs'),
-      ['GET /hullmon', 'POST /hullmon action=control', 'GET /hullmon action=logs'],
+      ['GET /hullmon', 'POST /hullmon action=control', 'POST /hullmon action=control', 'GET /hullmon action=logs'],
       'the logged requests',
     );
   });

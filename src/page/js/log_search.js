@@ -7,8 +7,11 @@
 /**
  * A query ready to run: a global, case-insensitive pattern, or none (an
  * empty query, or a regular expression that does not compile, whose error
- * says so).
- * @typedef {{re: RegExp | null, error: string}} LogQuery
+ * says so). A literal one is text escaped: with no quantifier or
+ * alternative it cannot backtrack, and costs at most the line's length
+ * times its own, so the page may run it itself; any other runs in the
+ * search's worker (log_worker.js).
+ * @typedef {{re: RegExp | null, error: string, literal: boolean}} LogQuery
  */
 /** @typedef {{runs: AnsiRun[], mark: boolean}} LogPiece */
 
@@ -21,13 +24,15 @@ export const LOG_BAD_REGEX = 'invalid regular expression';
  * @returns {LogQuery}
  */
 export function logQuery(q) {
-  if (q === '') return { re: null, error: '' };
+  if (q === '') return { re: null, error: '', literal: true };
   const slashed = /^\/(.+)\/$/.exec(q);
-  if (!slashed) return { re: new RegExp(q.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'gi'), error: '' };
+  if (!slashed) {
+    return { re: new RegExp(q.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'gi'), error: '', literal: true };
+  }
   try {
-    return { re: new RegExp(slashed[1], 'gi'), error: '' };
+    return { re: new RegExp(slashed[1], 'gi'), error: '', literal: false };
   } catch {
-    return { re: null, error: LOG_BAD_REGEX };
+    return { re: null, error: LOG_BAD_REGEX, literal: false };
   }
 }
 

@@ -1,9 +1,10 @@
 // @ts-check
 // The log card's lines on screen: the held lines drawn as text nodes and
 // spans of the escape parser's class table, kept at the bottom while
-// followed; search with marks, its count and Enter to step between matches;
+// followed; search with marks, its count and Enter to step between matches
+// (a literal query run here, a regular expression in the search's worker);
 // only the matching lines; wrap; and the download of what the card holds.
-import { $, el, stored, store, showToggle } from './helpers.js';
+import { $, el, stored, store, showToggle, PAGE_TIMERS } from './helpers.js';
 import { ansiClasses, ansiRgb } from './ansi.js';
 import {
   logBookNew,
@@ -15,10 +16,12 @@ import {
   logTitleCount,
 } from './log_merge.js';
 import { logQuery, logRanges, logStep, logPieces } from './log_search.js';
+import { logSearcher, logWorkerScript, LOG_WORKER_DEADLINE } from './log_worker.js';
 
 /** @typedef {import('./ansi.js').AnsiRun} AnsiRun */
 /** @typedef {import('./log_merge.js').LogLine} LogLine */
 /** @typedef {{added: LogLine[], removed: number}} LogChange */
+/** @typedef {import('./log_worker.js').LogAnswer} LogAnswer */
 /**
  * A held line on screen: its element, its match ranges under the query,
  * and the ranges its element shows (the same array once drawn; null before).
@@ -41,6 +44,10 @@ const logView = {
   rows: [],
   /** @type {RegExp | null} */
   re: null,
+  // A literal query runs here; a regular expression in the worker.
+  literal: true,
+  // Why the query marks nothing: invalid, or given up by the worker.
+  error: '',
   matches: 0,
   /** @type {{line: number, k: number} | null} the match Enter went to */
   at: null,
@@ -54,6 +61,8 @@ const logView = {
    */
   drawn: new Set(),
   lazy: typeof ContentVisibilityAutoStateChangeEvent === 'function',
+  // The blob: address of the worker's script, made at its first start.
+  workerUrl: '',
 };
 /** @type {WeakMap<Element, LogRow>} */
 const logRowOf = new WeakMap();
@@ -105,9 +114,99 @@ function logFreshen(chunk) {
   }
 }
 
-/** @param {LogLine} line */
+/**
+ * A line's ranges when the query is run here: a literal one. A regular
+ * expression's come from the worker (logRegex); until then none.
+ * @param {LogLine} line
+ */
 function logRangesOf(line) {
-  return logView.re && line.raw !== null ? logRanges(logView.re, line.text) : LOG_NO_RANGES;
+  return logView.re && logView.literal && line.raw !== null ? logRanges(logView.re, line.text) : LOG_NO_RANGES;
+}
+
+/**
+ * Starts the search's worker from the page's own code (logWorkerScript),
+ * through a blob: address made once.
+ * @param {(a: LogAnswer) => void} answer
+ * @param {() => void} broke
+ */
+function logWorkerStart(answer, broke) {
+  if (!logView.workerUrl) {
+    logView.workerUrl = URL.createObjectURL(new Blob([logWorkerScript()], { type: 'text/javascript' }));
+  }
+  const w = new Worker(logView.workerUrl, { name: 'log search' });
+  w.onmessage = (e) => answer(e.data);
+  w.onerror = broke;
+  return {
+    /** @param {import('./log_worker.js').LogAsk} ask */
+    post(ask) {
+      w.postMessage(ask);
+    },
+    end() {
+      w.terminate();
+    },
+  };
+}
+
+/**
+ * A line's ranges from the worker: drawn now if its block is drawn, or
+ * when it comes into view. A line dropped meanwhile counts no more.
+ * @param {LogRow} row
+ * @param {number[]} hits
+ */
+function logTakeHits(row, hits) {
+  if (!row.el.isConnected) return;
+  logView.matches += (hits.length - row.hits.length) / 2;
+  row.hits = hits;
+  const chunk = row.el.parentElement;
+  if (chunk && (!logView.lazy || logView.drawn.has(chunk))) logDrawRow(row);
+}
+
+/**
+ * The worker gave the query up: it marks nothing, and says why.
+ * @param {string} why
+ */
+function logSearchFailed(why) {
+  logView.error = why;
+  logView.matches = 0;
+  for (const row of logView.rows) row.hits = LOG_NO_RANGES;
+  logFreshenAll();
+  logShowOnly();
+  logShowCount();
+}
+
+function logSearchDone() {
+  logShowOnly();
+  logShowCount();
+}
+
+/** The regular expression of the query, searched in the worker. */
+const logRegex = logSearcher({
+  spawn: logWorkerStart,
+  timers: PAGE_TIMERS,
+  deadline: LOG_WORKER_DEADLINE,
+  hits: logTakeHits,
+  failed: logSearchFailed,
+  done: logSearchDone,
+});
+
+/**
+ * Hands rows to the worker when the query is a regular expression.
+ * @param {LogRow[]} rows
+ */
+function logSeek(rows) {
+  if (!logView.re || logView.literal) return;
+  const lines = rows.filter((r) => r.line.raw !== null);
+  logRegex.add(
+    lines,
+    lines.map((r) => r.line.text),
+  );
+}
+
+/** Brings the marks of the drawn blocks up to the query; the others follow as they come into view. */
+function logFreshenAll() {
+  for (let chunk = logBody().firstElementChild; chunk; chunk = chunk.nextElementSibling) {
+    if (!logView.lazy || logView.drawn.has(chunk)) logFreshen(chunk);
+  }
 }
 
 function logBody() {
@@ -144,18 +243,28 @@ export function logWatchBlocks() {
   });
 }
 
-/** Without a query (or with an invalid one) every line matches, as with grep. */
+/**
+ * Without a query (or with an invalid one, or one too slow) every line
+ * matches, as with grep.
+ */
 function logShowOnly() {
-  logBody().classList.toggle('only', logView.only && !!logView.re);
+  logBody().classList.toggle('only', logView.only && !!logView.re && !logView.error);
 }
 
+/**
+ * The count of matches, or why there are none. While the worker still
+ * searches, the count stays as it was and says it is busy, so that a
+ * screen reader hears the new count once.
+ */
 function logShowCount() {
   const out = $('logMatches');
-  const box = $('logSearch');
-  const q = logQuery(/** @type {HTMLInputElement} */ (box).value);
-  box.setAttribute('aria-invalid', q.error ? 'true' : 'false');
+  const busy = logRegex.busy();
+  out.setAttribute('aria-busy', busy ? 'true' : 'false');
+  if (busy) return;
+  const error = logView.error;
+  $('logSearch').setAttribute('aria-invalid', error ? 'true' : 'false');
   out.textContent =
-    q.error || (logView.re ? logThousands(logView.matches) + (logView.matches === 1 ? ' match' : ' matches') : '');
+    error || (logView.re ? logThousands(logView.matches) + (logView.matches === 1 ? ' match' : ' matches') : '');
 }
 
 /**
@@ -164,6 +273,7 @@ function logShowCount() {
  * @param {string} text
  */
 export function logShowText(text) {
+  logRegex.forget();
   logView.book = logBookNew();
   logView.rows = [];
   logView.matches = 0;
@@ -194,6 +304,7 @@ function logApply(change) {
     logView.at = line < 0 ? null : { line, k: logView.at.k };
   }
   let chunk = body.lastElementChild;
+  const first = logView.rows.length;
   for (const line of change.added) {
     if (!chunk || chunk.childElementCount >= LOG_CHUNK) chunk = body.appendChild(el('span', 'lc'));
     const row = { line, el: el('span', line.raw === null ? 'ln gap' : 'ln'), hits: logRangesOf(line), drawn: null };
@@ -203,6 +314,7 @@ function logApply(change) {
     logView.matches += row.hits.length / 2;
     chunk.appendChild(row.el);
   }
+  logSeek(logView.rows.slice(first));
   logShowCount();
 }
 
@@ -231,20 +343,23 @@ export function logShowFollow(lines) {
 
 /**
  * Runs the query in the search box over every held line and counts the
- * matches; the blocks in view are marked at once, the others when they
- * come into view.
+ * matches; the blocks in view are marked at once (a regular expression's
+ * as the worker answers), the others when they come into view.
  */
 export function logSearchNow() {
-  logView.re = logQuery(/** @type {HTMLInputElement} */ ($('logSearch')).value).re;
+  const q = logQuery(/** @type {HTMLInputElement} */ ($('logSearch')).value);
+  logView.re = q.re;
+  logView.literal = q.literal;
+  logView.error = q.error;
   logView.at = null;
   logView.matches = 0;
+  logRegex.search(q.literal ? null : q.re);
   for (const row of logView.rows) {
     row.hits = logRangesOf(row.line);
     logView.matches += row.hits.length / 2;
   }
-  for (let chunk = logBody().firstElementChild; chunk; chunk = chunk.nextElementSibling) {
-    if (!logView.lazy || logView.drawn.has(chunk)) logFreshen(chunk);
-  }
+  logFreshenAll();
+  logSeek(logView.rows);
   logShowOnly();
   logShowCount();
 }
