@@ -242,13 +242,16 @@ describe("the page's own buttons", () => {
         seen.dialogs.map((d) => d.message),
         [`stop ${PAGE}?`, `restart ${PAGE}?`],
       );
-      const route =
+      // The operation and the id the list gave travel in the address too,
+      // where the servers' access logs read them.
+      const id = podman('inspect', '--format', '{{.Id}}', PAGE).trim().slice(0, 12);
+      const route = (op) =>
         w.what === 'unframed'
-          ? '/hullmon?action=control'
-          : '/plugins?plugin=docker?action=control&node=local&id=docker';
+          ? `/hullmon?action=control&op=${op}&cid=${id}`
+          : `/plugins?plugin=docker?action=control&op=${op}&cid=${id}&node=local&id=docker`;
       assert.deepEqual(
         seen.requests.filter((r) => r.method === 'POST').map((r) => r.url),
-        [route, route, route],
+        [route('stop'), route('start'), route('restart')],
       );
       assert.deepEqual(seen.errors, []);
       await p.context.close();

@@ -369,7 +369,7 @@ describe('operations', () => {
         assert.equal(lists(seen).length, 2);
       } else {
         assert.equal(posts.length, 1);
-        assert.equal(posts[0].url, '/hullmon?action=control');
+        assert.equal(posts[0].url, `/hullmon?action=control&op=${c.op}&cid=${target.id}`);
         assert.equal(posts[0].body, `op=${c.op}&cid=${target.id}`);
         assert.equal(posts[0].headers['content-type'], 'application/x-www-form-urlencoded');
         assert.equal(posts[0].headers['x-kelm-password'], undefined);
@@ -562,7 +562,12 @@ describe('context', () => {
         ['GET', `/plugins?plugin=docker?action=list&usage=0${ctx}`, 's3cret', null],
         ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
         ['GET', `/plugins?plugin=docker?action=logs&cid=${WEB.id}${ctx}`, 's3cret', null],
-        ['POST', `/plugins?plugin=docker?action=control${ctx}`, 's3cret', `op=start&cid=${DB.id}`],
+        [
+          'POST',
+          `/plugins?plugin=docker?action=control&op=start&cid=${DB.id}${ctx}`,
+          's3cret',
+          `op=start&cid=${DB.id}`,
+        ],
         ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
       ],
     );
@@ -655,7 +660,7 @@ describe('a node password outside Latin-1', () => {
         [
           ['GET', `/hullmon?action=list&usage=0&pwd=${pwd}`, c.header, null],
           ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
-          ['POST', `/hullmon?action=control&pwd=${pwd}`, c.header, `op=start&cid=${DB.id}`],
+          ['POST', `/hullmon?action=control&op=start&cid=${DB.id}&pwd=${pwd}`, c.header, `op=start&cid=${DB.id}`],
           ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
         ],
       );

@@ -518,7 +518,7 @@ async function partLighttpd() {
   await check('lighttpd: the access log keeps the action of requests, never the password', async () => {
     eq(
       await accessLogged(http, path.join(state, 'access.log'), PASSWORD, 'hmt-logs'),
-      ['GET /hullmon', 'POST /hullmon action=control', 'GET /hullmon action=logs'],
+      ['GET /hullmon', 'POST /hullmon action=control', 'POST /hullmon action=control', 'GET /hullmon action=logs'],
       'the logged requests',
     );
   });

@@ -122,11 +122,15 @@ export function inspectRequest(cid) {
   return get(url('inspect', '&cid=' + encodeURIComponent(cid)));
 }
 /**
- * One operation on one container, by its full id.
+ * One operation on one container, by its full id. The operation and the
+ * id go in the address, where the servers' access logs and the program
+ * read them, and in the body as well, for a host route that forwards the
+ * body of a POST.
  * @param {string} op
  * @param {string} cid
  * @returns {Promise<ControlAnswer | null>}
  */
 export function controlRequest(op, cid) {
-  return post(url('control'), 'op=' + encodeURIComponent(op) + '&cid=' + encodeURIComponent(cid));
+  const form = 'op=' + encodeURIComponent(op) + '&cid=' + encodeURIComponent(cid);
+  return post(url('control', '&' + form), form);
 }
