@@ -456,7 +456,7 @@ if wanted list-podman events-podman && sandbox_up; then
     # The samples' events so far and an hour of their crash loop; hullmon's
     # window ends at each run's now, the reference's where its line was
     # written: a day either way.
-    crash_hour
+    crash_hour || say "no sample-crashloop: events-podman reads the samples' events alone"
     events_line podman "$docker_bin" >"$work/podman-events.lines"
     label=$(events_label "CONTAINERS_CONF=$SANDBOX/containers.conf" "$work/podman-events.lines")
     measure events-podman 4 "QUERY_STRING=action=events" "$label:$B/sh2 $work/podman-events.lines"
