@@ -9,7 +9,9 @@
 //     reply that brings the rows to the drawn table, and from a keystroke in
 //     the search box to the filtered table;
 //   - the log card holding 10,000 lines (page as it is only): a keystroke
-//     in its search box to the marks, and a followed reply to its lines.
+//     in its search box to the marks (a literal word, and the slash that
+//     closes a regular expression, answered by the search's worker), and
+//     a followed reply to its lines.
 // Prints Markdown tables. Environment (bench/page.sh sets it):
 //   PAGE_NOW, PAGE_BEFORE   the two hullmon programs;
 //   FAKE_RUNTIME            tests/fixtures/fake_runtime;
@@ -369,6 +371,9 @@ function printSortClicks(sorts) {
 // long (the fake answers the whole file, not its last 100 lines):
 //   - a keystroke in the log's search box to the first moment after the
 //     frame that shows its marks, typing a word one key at a time;
+//   - the same for the slash that closes /err/, typed one key at a time in
+//     rounds: from its key to the first moment after the frame that follows
+//     the worker's last answer (the count says it is busy until then);
 //   - a followed reply (the last 60 lines held and 40 new ones, the 40
 //     oldest then dropped for the cap) from the end of its response to the
 //     first moment after the frame that shows it.
@@ -379,13 +384,37 @@ function logLine(i) {
 }
 const LOG_WATCH = () => {
   window.__logKeys = [];
+  window.__logRegex = [];
   window.__logDrawn = [];
+  let keyAt = 0;
   document.addEventListener(
     'keydown',
     (e) => {
       if (e.target.id !== 'logSearch') return;
       const t0 = e.timeStamp;
+      keyAt = t0;
       requestAnimationFrame(() => setTimeout(() => window.__logKeys.push(performance.now() - t0), 0));
+    },
+    true,
+  );
+  // Runs before the page's own input handler, so it looks once that has run.
+  document.addEventListener(
+    'input',
+    (e) => {
+      if (e.target.id !== 'logSearch' || !/^\/.+\/$/.test(e.target.value)) return;
+      const t0 = keyAt;
+      const count = document.getElementById('logMatches');
+      const drawn = () =>
+        requestAnimationFrame(() => setTimeout(() => window.__logRegex.push(performance.now() - t0), 0));
+      setTimeout(() => {
+        if (count.getAttribute('aria-busy') !== 'true') return drawn();
+        const watch = new MutationObserver(() => {
+          if (count.getAttribute('aria-busy') === 'true') return;
+          watch.disconnect();
+          drawn();
+        });
+        watch.observe(count, { attributes: true });
+      }, 0);
     },
     true,
   );
@@ -432,6 +461,21 @@ async function logFigures(browser) {
   await page.waitForFunction((m) => window.__logKeys.length >= m, word.length, { timeout: 60000 });
   const keys = await page.evaluate(() => window.__logKeys);
   const matches = await page.textContent('#logMatches');
+  // A regular expression, typed again in each round; only its closing
+  // slash makes it one (the first slash starts the worker ahead).
+  const regex = '/err/';
+  const regexRounds = 5;
+  for (let r = 0; r < regexRounds; r++) {
+    await page.fill('#logSearch', '');
+    await page.waitForTimeout(200);
+    for (const k of regex) {
+      await page.keyboard.press(k);
+      await page.waitForTimeout(100);
+    }
+    await page.waitForFunction((m) => window.__logRegex.length >= m, r + 1, { timeout: 60000 });
+  }
+  const regexKeys = await page.evaluate(() => window.__logRegex);
+  const regexMatches = await page.textContent('#logMatches');
   await page.fill('#logSearch', '');
   // Followed replies: each the last 60 lines held and 40 new ones.
   await page.evaluate(() => {
@@ -456,7 +500,7 @@ async function logFigures(browser) {
   await context.close();
   await stopServer(server);
   fs.rmSync(rt, { recursive: true, force: true });
-  return { keys, matches, drawn, shown };
+  return { keys, matches, regex, regexKeys, regexMatches, drawn, shown };
 }
 
 const browser = await chromium.launch({
@@ -549,6 +593,9 @@ if (logs) {
   console.log('|---|---|---|---|---|');
   console.log(
     `| keystroke in the log search to marks (${logs.keys.length} keys, ending at ${logs.matches}) | ${ms(median(logs.keys))} ms | ${ms(Math.max(...logs.keys))} ms | 50 ms | ${median(logs.keys) <= 50 ? 'yes' : 'no'} |`,
+  );
+  console.log(
+    `| the slash that closes ${logs.regex} to its marks, from the worker (${logs.regexKeys.length} rounds, the first ${ms(logs.regexKeys[0])} ms; ${logs.regexMatches}) | ${ms(median(logs.regexKeys))} ms | ${ms(Math.max(...logs.regexKeys))} ms | 50 ms | ${median(logs.regexKeys) <= 50 ? 'yes' : 'no'} |`,
   );
   console.log(
     `| followed reply merged and drawn (${logs.drawn.length} replies; the card then held ${logs.shown[0]} lines) | ${ms(median(logs.drawn))} ms | ${ms(Math.max(...logs.drawn))} ms | 30 ms | ${median(logs.drawn) <= 30 ? 'yes' : 'no'} |`,

@@ -15,6 +15,14 @@
 #   list on the podman sandbox against `podman ps` and `podman stats` with
 #                          the same formats, each run alone (skipped, with a
 #                          note, when the sandbox cannot start);
+#   events on the podman sandbox and on the sandbox's Docker Engine (rows
+#                          events-podman, events-docker): the day's window
+#                          against the engine's own events command with the
+#                          same arguments, run by /bin/sh -c alone;
+#   the details card       (bench/details.mjs, row name details): click to
+#                          drawn card on the sandbox's Docker Engine;
+#   the node's timeline    (bench/timeline.mjs, row name timeline): 1,000
+#                          events drawn in Chromium, from the fake runtime;
 #   the page in Chromium   (bench/page.sh, row name page-chromium): first row
 #                          and first CPU figure on the podman sandbox and the
 #                          sandbox's Docker Engine against the page before,
@@ -29,9 +37,9 @@
 # build/hullmon; unset: a release program is built in the build folder),
 # BENCH_BUILD (build folder for that program, the references and the
 # sandbox, default build-bench), BENCH_ROUNDS (default 10),
-# BENCH_PODMAN_ROUNDS (default 6), BENCH_SANDBOX=0 to leave out the podman
-# part, BENCH_ONLY (names of the rows to measure, e.g. "info page
-# list-podman"; default all).
+# BENCH_PODMAN_ROUNDS (default 6, also for Docker Engine), BENCH_SANDBOX=0 to
+# leave out both engines, BENCH_ONLY (names of the rows to measure, e.g.
+# "info page list-podman events-docker"; default all).
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -284,22 +292,91 @@ sandbox_up() {
     return 0
 }
 
+# --- the sandbox's Docker Engine ----------------------------------------
+dockerd_started=0
+dockerd_up() {
+    [ "${BENCH_SANDBOX:-1}" = 0 ] && { dockerd_note="left out (BENCH_SANDBOX=0)"; return 1; }
+    say "starting the sandbox's Docker Engine in $SANDBOX"
+    dockerd_started=1
+    if ! DOCKER_HOST=$("$here/scripts/sandbox.sh" -d "$SANDBOX" dockerd-up 2>"$work/dockerd.log"); then
+        dockerd_note="skipped: the engine did not start ($(grep -v '^sandbox:' "$work/dockerd.log" | tail -n 1))"
+        return 1
+    fi
+    count=$(DOCKER_HOST=$DOCKER_HOST /usr/bin/docker ps -a -q | wc -l)
+    dockerd_note="$count containers of the sandbox's Docker Engine"
+    return 0
+}
+
+# The events command line hullmon runs on the engine $1 (podman or docker)
+# through $2, for the day up to now.
+events_line() {
+    now=$(date +%s)
+    if [ "$1" = podman ]; then
+        printf "'%s' events --since %s --stream=false --filter type=container --format json 2>&1\n" "$2" $((now - 86400))
+    else
+        printf "'%s' events --since %s --until %s --filter type=container --format '{{json .}}' 2>&1\n" \
+            "$2" $((now - 86400)) "$now"
+    fi
+}
+
+# An hour of a crash loop in place of the podman sandbox's event log
+# (podman's file of events, under the sandbox's tmp_dir, which would
+# otherwise grow with every run of the bench), written as podman writes
+# it: 3,000 events of sample-crashloop, a death every 4.8 s, so that the
+# day's window holds what a night of trouble leaves.
+crash_hour() {
+    id=$("$SANDBOX/bin/podman" inspect --format '{{.Id}}' sample-crashloop) || return 1
+    awk -v id="$id" -v now="$(date +%s)" 'BEGIN {
+        split("died restart init start", step, " ")
+        for (n = 0; n < 3000; n++) {
+            ms = (now - 3600) * 1000 + n * 1200
+            s = step[n % 4 + 1]
+            code = (s == "died") ? "\"ContainerExitCode\":3," : ""
+            printf "{\"ID\":\"%s\",\"Image\":\"localhost/hullmon-sandbox:latest\",\"Name\":\"sample-crashloop\",", id
+            printf "\"Status\":\"%s\",\"Time\":\"%s.%03d000000Z\",\"Type\":\"container\",", s,
+                strftime("%Y-%m-%dT%H:%M:%S", int(ms / 1000), 1), ms % 1000
+            printf "%s\"Attributes\":{\"hullmon.sandbox\":\"sample\"}}\n", code
+        }
+    }' >"$SANDBOX/run/libpod/events/events.log"
+}
+
+# The reference's label for an events row: how many events the window
+# holds. events_label VAR=VALUE LINES-FILE
+events_label() {
+    echo "$(env "$1" sh "$2" | wc -l) events in the window"
+}
+
 cleanup() {
     if [ "$sandbox_started" = 1 ]; then
         "$here/scripts/sandbox.sh" -d "$SANDBOX" down >/dev/null 2>&1 || true
     fi
+    if [ "$dockerd_started" = 1 ]; then
+        "$here/scripts/sandbox.sh" -d "$SANDBOX" undockerd >/dev/null 2>&1 || true
+    fi
     rm -rf "$work"
+}
+
+# wanted NAME...: whether BENCH_ONLY names one of them (or is empty).
+wanted() {
+    [ -z "$ONLY" ] && return 0
+    for w in "$@"; do
+        case " $ONLY " in *" $w "*) return 0 ;; esac
+    done
+    return 1
 }
 
 # --- report -------------------------------------------------------------
 report() {
     cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
     linked="statically linked"
-    ldd "$HM" >/dev/null 2>&1 && linked="dynamically linked"
+    # ldd says so of a static PIE too, and succeeds: only a dynamic program
+    # names the libraries it loads.
+    ldd "$HM" 2>/dev/null | grep -q '=>' && linked="dynamically linked"
     echo "Machine: $cpu, $(nproc) cores, Linux $(uname -r); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
     echo "Program: $HM ($linked)"
     echo "Wall time: median over $ROUNDS_DONE rounds ($PODMAN_ROUNDS for podman) in rotating order; CPU: user + system per run, children included."
     echo "Podman part: $sandbox_note"
+    echo "Docker Engine part: $dockerd_note"
     echo
     echo "| Request | Reference | Median wall (ms) | Ratio | Overhead | CPU (ms) | Ratio | Peak RSS (KB) | Ratio | Instructions: process, from main, reference | Allocator calls from main |"
     echo "|---|---|---|---|---|---|---|---|---|---|---|"
@@ -307,6 +384,7 @@ report() {
         case $name in
         info | page) what="static floor" ;;
         list | list-5000 | list-podman) what="the slower of its two commands, each run alone ($detail)" ;;
+        events-*) what="the engine's own events command via sh, the same arguments ($detail)" ;;
         *) what="its command via sh" ;;
         esac
         awk -v n="$name" -v w="$what" -v rm="$ref_ms" -v hm="$hm_ms" -v rc="$ref_cpu" -v hc="$hm_cpu" \
@@ -321,6 +399,8 @@ report() {
         case $name in
         info | page) target="\`$name\` within 1.2x of the static floor" limit=1.2 ;;
         list-podman) target="\`list\` on the podman sandbox within 1.15x of the slower of its two commands" limit=1.15 ;;
+        events-podman) target="\`events\` on the podman sandbox within 1.2x of the engine's own command" limit=1.2 ;;
+        events-docker) target="\`events\` on the sandbox's Docker Engine within 1.2x of the engine's own command" limit=1.2 ;;
         *) continue ;;
         esac
         awk -v t="$target" -v l="$limit" -v rm="$ref_ms" -v hm="$hm_ms" 'BEGIN {
@@ -333,6 +413,11 @@ report() {
             printf "| `list` instructions from main per row at 5,000 rows within 1.2x of 256 rows | %.0f vs %.0f: %.2fx | %s |\n",
                 large, small, large / small, (large / small <= 1.2) ? "yes" : "no"
         }' "$work/results"
+    # The cards, measured in Chromium: their own tables.
+    for card in details timeline; do
+        [ -s "$work/$card.md" ] && printf '\n' && cat "$work/$card.md"
+    done
+    return 0
 }
 
 # --- main ---------------------------------------------------------------
@@ -359,20 +444,49 @@ measure control 12 "REQUEST_METHOD=POST QUERY_STRING=action=control&op=restart&c
     "sh:$B/sh2 $work/control.lines"
 
 sandbox_note="left out (BENCH_ONLY)"
-case " $ONLY " in
-"  " | *" list-podman "*)
-    if sandbox_up; then
-        docker_bin=$SANDBOX/bin/podman
-        list_lines "$docker_bin" >"$work/podman.lines"
-        sed -n 1p "$work/podman.lines" >"$work/podman-ps.lines"
-        sed -n 2p "$work/podman.lines" >"$work/podman-stats.lines"
-        ROUNDS=$PODMAN_ROUNDS
-        measure list-podman 4 "QUERY_STRING=action=list" \
-            "ps:$B/sh2 $work/podman-ps.lines" "stats:$B/sh2 $work/podman-stats.lines" \
-            "+both started together:$B/sh2 -p $work/podman.lines"
+if wanted list-podman events-podman && sandbox_up; then
+    docker_bin=$SANDBOX/bin/podman
+    list_lines "$docker_bin" >"$work/podman.lines"
+    sed -n 1p "$work/podman.lines" >"$work/podman-ps.lines"
+    sed -n 2p "$work/podman.lines" >"$work/podman-stats.lines"
+    ROUNDS=$PODMAN_ROUNDS
+    measure list-podman 4 "QUERY_STRING=action=list" \
+        "ps:$B/sh2 $work/podman-ps.lines" "stats:$B/sh2 $work/podman-stats.lines" \
+        "+both started together:$B/sh2 -p $work/podman.lines"
+    # The samples' events so far and an hour of their crash loop; hullmon's
+    # window ends at each run's now, the reference's where its line was
+    # written: a day either way.
+    crash_hour || say "no sample-crashloop: events-podman reads the samples' events alone"
+    events_line podman "$docker_bin" >"$work/podman-events.lines"
+    label=$(events_label "CONTAINERS_CONF=$SANDBOX/containers.conf" "$work/podman-events.lines")
+    measure events-podman 4 "QUERY_STRING=action=events" "$label:$B/sh2 $work/podman-events.lines"
+    "$here/scripts/sandbox.sh" -d "$SANDBOX" down >/dev/null 2>&1 || true
+    sandbox_started=0
+fi
+
+# Chromium, lighttpd and playwright-core, as the browser tests use them.
+if wanted details timeline; then "$here/tests/browser/setup.sh" >/dev/null; fi
+
+dockerd_note="left out (BENCH_ONLY)"
+if wanted events-docker details && dockerd_up; then
+    docker_bin=/usr/bin/docker
+    ROUNDS=$PODMAN_ROUNDS
+    events_line docker "$docker_bin" >"$work/docker-events.lines"
+    label=$(events_label "DOCKER_HOST=$DOCKER_HOST" "$work/docker-events.lines")
+    measure events-docker 4 "QUERY_STRING=action=events DOCKER_HOST=$DOCKER_HOST" \
+        "$label:$B/sh2 $work/docker-events.lines"
+    if wanted details; then
+        say "details: the card on the sandbox's Docker Engine"
+        HULLMON_BIN=$HM FAKE_RUNTIME=$FAKE DOCKER_HOST=$DOCKER_HOST node "$here/bench/details.mjs" >"$work/details.md"
     fi
-    ;;
-esac
+    "$here/scripts/sandbox.sh" -d "$SANDBOX" undockerd >/dev/null 2>&1 || true
+    dockerd_started=0
+fi
+
+if wanted timeline; then
+    say "timeline: 1,000 events drawn"
+    HULLMON_BIN=$HM FAKE_RUNTIME=$FAKE node "$here/bench/timeline.mjs" >"$work/timeline.md"
+fi
 
 report | tee "$B/bench-results.md"
 

@@ -54,3 +54,4 @@ try {
 console.log(`| what | median (ms) |\n|---|---|`);
 console.log(`| click on Events to 1,000 entries drawn | ${median(whole).toFixed(1)} |`);
 console.log(`| the reply's arrival to the entries drawn | ${median(draw).toFixed(1)} |`);
+console.log(`| target: the entries drawn within 100 ms of the reply | ${median(draw) <= 100 ? 'yes' : 'no'} |`);

@@ -8,7 +8,8 @@
 # lighttpd in turn, each against a Docker Engine of the test's own that the
 # sudo route reaches on the default socket: 401 without the password, the
 # info reply with it (also through the plugin route), control over the sudo
-# route, no form of the password in the access log; then the guide's undo.
+# route, no form of the password in the access log, the audit lines in a
+# log of the test's own; then the guide's undo.
 # At the end, after the purge: /etc (modes, owners, checksums), Apache's
 # module state and whether each server runs are as before.
 #
@@ -93,6 +94,11 @@ cleanup() {
         rm -f /run/docker.sock
     fi
     "$here/scripts/sandbox.sh" -d "$sandbox" undockerd >/dev/null 2>&1 || true
+    if [ -f "$state/audit" ]; then
+        sink=$(cat "$state/audit-sink" 2>/dev/null || true)
+        if [ -n "$sink" ] && tr '\0' ' ' <"/proc/$sink/cmdline" 2>/dev/null | grep -q log_sink; then kill "$sink" 2>/dev/null || true; fi
+        rm -rf "$(cat "$state/audit")"
+    fi
     for s in $SERVERS; do
         if [ -f "$state/$s-stopped" ] && running "$s"; then
             service "$s" stop >/dev/null 2>&1 || true
@@ -215,6 +221,12 @@ if [ "$(id -u)" -ne 0 ]; then
     [ $failed -eq 0 ] && exit 0 || exit 1
 fi
 need apache2ctl a2enmod nginx lighttpd lighty-enable-mod fcgiwrap spawn-fcgi sudo visudo
+# The system log's stand-in (tests/fixtures/log_sink.cpp), which CTest names.
+sink_bin=${HULLMON_LOG_SINK:-}
+if [ -z "$sink_bin" ] || [ ! -x "$sink_bin" ]; then
+    echo "skipped: HULLMON_LOG_SINK names no log_sink (CTest gives it)"
+    exit 77
+fi
 missing=$("$here/scripts/sandbox.sh" -d "$sandbox" missing docker)
 [ -z "$missing" ] || { echo "skipped: missing $missing (tests/runtime/setup.sh installs it)"; exit 77; }
 if dpkg -s hullmon >/dev/null 2>&1 || [ -e /etc/sudoers.d/hullmon ] || [ -e /run/docker.sock ]; then
@@ -304,6 +316,27 @@ sed -i 's/^SetEnv HULLMON_TIMEOUT "30"$/SetEnv HULLMON_TIMEOUT "20"/' /etc/hullm
 sums=$(md5sum /etc/hullmon/*)
 dpkg -i "$deb" >"$state/install.log" 2>&1 || { cat "$state/install.log"; exit 1; }
 same "an upgrade keeps the settings" "$(md5sum /etc/hullmon/*)" "$sums"
+
+# The program's audit lines go to a socket of the test's own, never into
+# the machine's log: each server's settings name it (the purge removes
+# them with /etc/hullmon), and log_sink writes what comes to it into
+# $audit/lines, in a folder www-data can enter. The cleanup stops it.
+audit=$(mktemp -d /tmp/hullmon-deb-audit.XXXXXX)
+echo "$audit" >"$state/audit"
+chmod 755 "$audit"
+"$sink_bin" "$audit/syslog.sock" "$audit/lines" &
+echo $! >"$state/audit-sink"
+i=0
+while [ ! -S "$audit/syslog.sock" ] && [ $i -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+[ -S "$audit/syslog.sock" ] || { echo "log_sink did not bind $audit/syslog.sock"; exit 1; }
+printf 'SetEnv HULLMON_LOG_SOCKET "%s"\n' "$audit/syslog.sock" >>/etc/hullmon/apache2.conf
+printf 'fastcgi_param HULLMON_LOG_SOCKET "%s";\n' "$audit/syslog.sock" >>/etc/hullmon/nginx.conf
+printf 'setenv.set-environment += ( "HULLMON_LOG_SOCKET" => "%s" )\n' "$audit/syslog.sock" >>/etc/hullmon/lighttpd.conf
+# The audit lines so far, the sender's pid as PID.
+audit_lines() { sed 's/^\(<[0-9]*>hullmon\)\[[0-9]*\]: /\1[PID]: /' "$audit/lines" 2>/dev/null || true; }
 
 # The status code of a request to port 80, 000 when nothing answers.
 http_code() { curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1$1"; }
@@ -400,6 +433,7 @@ through() {
     log=$2
     logged=$3
     mark=$(wc -l <"$log" 2>/dev/null || echo 0)
+    audit_mark=$(audit_lines | wc -l)
     same "$label: 401 without the password" "$(get '/hullmon?action=info')" "$refused"
     same "$label: info with the password as a header" "$(get '/hullmon?action=info' -H @"$state/header")" "$(info)"
     same "$label: info through the plugin route, password as Bearer" "$(get '/plugins?plugin=docker?action=info' -H @"$state/bearer")" "$(info)"
@@ -431,6 +465,17 @@ EOF
     echo "$new" | grep -q 'hullmon' || fail "$label: nothing of hullmon's requests in $log"
     same "$label: the access log names each control" "$(echo "$new" | grep 'action=control' | sed 's/^[^"]*"\([^"]*\)".*/\1/')" "$logged"
     if echo "$new" | grep -qiE "$password|pwd="; then fail "$label: the access log holds the password: $new"; else pass "$label: the access log holds no form of the password"; fi
+    # The system log's record: the refused request and the two controls,
+    # each once, with the address the server names.
+    i=0
+    while [ "$(audit_lines | tail -n +"$((audit_mark + 1))" | wc -l)" -lt 3 ] && [ $i -lt 50 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    same "$label: the audit lines of the refused password and of each control" "$(audit_lines | tail -n +"$((audit_mark + 1))")" \
+        "<84>hullmon[PID]: password refused from=127.0.0.1
+<85>hullmon[PID]: control op=stop cid=hmp-ctl exit=0 from=127.0.0.1
+<85>hullmon[PID]: control op=start cid=hmp-ctl exit=0 from=127.0.0.1"
 }
 
 # ---- Apache

@@ -5,7 +5,9 @@
 #include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "api/event_members.h"
 #include "reply/utc_now.h"
 
 namespace {
@@ -14,12 +16,59 @@ using nlohmann::json;
 
 constexpr long long kNsPerSecond = 1000000000LL;
 
-// The text of member `key` of object `obj`, or null when it is missing or
-// not a text.
-const std::string *text_member(const json &obj, const char *key) {
+using kind = event_member::kind;
+
+// A value of the parsed document as the events action needs it (texts
+// point into the document).
+event_member member_of(const json &value) {
+    event_member m;
+    if (value.is_string()) {
+        m.is = kind::text;
+        m.text = value.get_ref<const std::string &>();
+    } else if (value.is_number_integer()) {
+        m.is = kind::integer;
+        m.number = value.get<long long>();
+    } else {
+        m.is = value.is_object() ? kind::object : kind::other;
+    }
+    return m;
+}
+
+// Member `key` of object `obj`, absent when it has none.
+event_member find_member(const json &obj, const char *key) {
     auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string()) return nullptr;
-    return it->get_ptr<const std::string *>();
+    return it == obj.end() ? event_member() : member_of(*it);
+}
+
+// The members of a line that read as JSON but not as plain JSON (escapes,
+// other characters, fractions), from the whole document.
+bool members_of_document(const char *line, size_t length, json *document, event_members *m) {
+    *document = json::parse(line, line + length, nullptr, false);
+    const json &obj = *document;
+    if (obj.is_discarded() || !obj.is_object()) return false;
+    *m = event_members();
+    m->type = find_member(obj, "Type");
+    m->action = find_member(obj, "Action");
+    m->status = find_member(obj, "Status");
+    m->id = find_member(obj, "ID");
+    m->name = find_member(obj, "Name");
+    m->time = find_member(obj, "Time");
+    m->health_status = find_member(obj, "health_status");
+    m->container_exit_code = find_member(obj, "ContainerExitCode");
+    m->time_nano = find_member(obj, "timeNano");
+    m->time_seconds = find_member(obj, "time");
+    auto actor = obj.find("Actor");
+    if (actor == obj.end()) return true;
+    m->actor = actor->is_object() ? kind::object : kind::other;
+    if (m->actor != kind::object) return true;
+    m->actor_id = find_member(*actor, "ID");
+    auto attributes = actor->find("Attributes");
+    if (attributes == actor->end()) return true;
+    m->attributes = attributes->is_object() ? kind::object : kind::other;
+    if (m->attributes != kind::object) return true;
+    m->attribute_name = find_member(*attributes, "name");
+    m->attribute_exit_code = find_member(*attributes, "exitCode");
+    return true;
 }
 
 bool digits(const char *s, int count, long *value) {
@@ -45,8 +94,9 @@ long long days_from_civil(long year, long month, long day) {
 
 // Podman's time: RFC 3339 with up to nine digits of fraction and a "Z" or
 // an offset ("2026-12-13T09:38:23.317929747Z", "...+01:00").
-bool parse_rfc3339(const std::string &text, long long *ns) {
-    const char *s = text.c_str();
+bool parse_rfc3339(std::string_view text, long long *ns) {
+    const char *s = text.data();
+    const char *end = s + text.size();
     long year, month, day, hour, minute, second;
     if (text.size() < 20 || !digits(s, 4, &year) || s[4] != '-' || !digits(s + 5, 2, &month) || s[7] != '-' ||
         !digits(s + 8, 2, &day) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s + 11, 2, &hour) ||
@@ -55,41 +105,40 @@ bool parse_rfc3339(const std::string &text, long long *ns) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
     const char *p = s + 19;
     long long fraction = 0;
-    if (*p == '.') {
+    if (p < end && *p == '.') {
         ++p;
         int n = 0;
-        for (; *p >= '0' && *p <= '9'; ++p, ++n)
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++n)
             if (n < 9) fraction = fraction * 10 + (*p - '0');
         if (n == 0) return false;
         for (; n < 9; ++n) fraction *= 10;
     }
     long offset = 0;
-    if (*p == 'Z' || *p == 'z') {
+    if (p < end && (*p == 'Z' || *p == 'z')) {
         ++p;
-    } else if (*p == '+' || *p == '-') {
+    } else if (p < end && (*p == '+' || *p == '-')) {
         long oh, om;
-        if (!digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59) return false;
+        if (end - p < 6 || !digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59)
+            return false;
         offset = (oh * 3600 + om * 60) * (*p == '-' ? -1 : 1);
         p += 6;
     } else {
         return false;
     }
-    if (*p) return false;
+    if (p != end) return false;
     const long long secs = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
     *ns = secs * kNsPerSecond + fraction;
     return true;
 }
 
 // Docker's time: timeNano, else time in seconds.
-bool docker_time(const json &obj, long long *ns) {
-    auto it = obj.find("timeNano");
-    if (it != obj.end() && it->is_number_integer()) {
-        *ns = it->get<long long>();
+bool docker_time(const event_members &m, long long *ns) {
+    if (m.time_nano.is == kind::integer) {
+        *ns = m.time_nano.number;
         return true;
     }
-    it = obj.find("time");
-    if (it != obj.end() && it->is_number_integer()) {
-        const long long s = it->get<long long>();
+    if (m.time_seconds.is == kind::integer) {
+        const long long s = m.time_seconds.number;
         if (s < 0 || s > 253402300799LL) return false;
         *ns = s * kNsPerSecond;
         return true;
@@ -99,13 +148,11 @@ bool docker_time(const json &obj, long long *ns) {
 
 // A whole number in 0..255 from an exit code as either engine writes it:
 // a number (podman), or its decimal text (docker's attributes).
-int exit_code_of(const json &value) {
-    if (value.is_number_integer()) {
-        const long long v = value.get<long long>();
-        return v >= 0 && v <= 255 ? static_cast<int>(v) : -1;
-    }
-    if (value.is_string()) {
-        const std::string &t = value.get_ref<const std::string &>();
+int exit_code_of(const event_member &value) {
+    if (value.is == kind::integer)
+        return value.number >= 0 && value.number <= 255 ? static_cast<int>(value.number) : -1;
+    if (value.is == kind::text) {
+        const std::string_view t = value.text;
         if (t.empty() || t.size() > 3) return -1;
         int v = 0;
         for (char c : t) {
@@ -119,7 +166,7 @@ int exit_code_of(const json &value) {
 
 // An id of at least 12 characters of hexadecimal digits, as both engines
 // give it.
-bool valid_id(const std::string &id) {
+bool valid_id(std::string_view id) {
     if (id.size() < kEventIdLength) return false;
     for (char c : id)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -128,64 +175,62 @@ bool valid_id(const std::string &id) {
 
 // The one word of an engine's action (see engine_events.h); `detail`
 // receives what docker writes after "health_status: ".
-std::string normal_action(const std::string &raw, std::string *detail) {
-    std::string word = raw.substr(0, raw.find(':'));
+std::string normal_action(std::string_view raw, std::string *detail) {
+    const std::string_view word = raw.substr(0, raw.find(':'));
     if (word == "health_status" && raw.size() > word.size() + 1) {
         size_t from = raw.find_first_not_of(' ', word.size() + 1);
-        if (from != std::string::npos) *detail = raw.substr(from);
+        if (from != std::string_view::npos) *detail = std::string(raw.substr(from));
     }
     if (word == "died") return "die";
     if (word == "remove") return "destroy";
-    return word;
+    return std::string(word);
 }
 
 bool is_exec(const std::string &action) { return action.compare(0, 4, "exec") == 0; }
 
+// The event of a line's members; false when they are not a container
+// event of either engine's form.
+bool event_of_members(const event_members &m, engine_event *event) {
+    if (m.type.is == kind::text && m.type.text != "container") return false;
+    std::string health;
+    std::string_view id;
+    if (m.action.is == kind::text) {
+        // docker: {"Type","Action","Actor":{"ID","Attributes":{...}},"time","timeNano"}
+        if (m.actor != kind::object || m.actor_id.is != kind::text || !docker_time(m, &event->time_ns)) return false;
+        id = m.actor_id.text;
+        event->action = normal_action(m.action.text, &health);
+        event->name = m.attribute_name.is == kind::text ? std::string(m.attribute_name.text) : std::string();
+        event->exit_code = -1;
+        if (m.attribute_exit_code.is != kind::absent && event->action == "die")
+            event->exit_code = exit_code_of(m.attribute_exit_code);
+    } else {
+        // podman: {"ID","Name","Status","Time","Type","ContainerExitCode","health_status"}
+        if (m.status.is != kind::text || m.id.is != kind::text || m.time.is != kind::text ||
+            !parse_rfc3339(m.time.text, &event->time_ns))
+            return false;
+        id = m.id.text;
+        event->action = normal_action(m.status.text, &health);
+        event->name = m.name.is == kind::text ? std::string(m.name.text) : std::string();
+        event->exit_code = -1;
+        if (m.container_exit_code.is != kind::absent && event->action == "die")
+            event->exit_code = exit_code_of(m.container_exit_code);
+        if (m.health_status.is == kind::text) health = std::string(m.health_status.text);
+    }
+    if (!valid_id(id) || event->action.empty()) return false;
+    event->id = std::string(id.substr(0, kEventIdLength));
+    event->health = event->action == "health_status" ? health : std::string();
+    return true;
+}
+
 }  // namespace
 
 bool parse_engine_event(const char *line, size_t length, engine_event *event) {
-    json obj = json::parse(line, line + length, nullptr, false);
-    if (obj.is_discarded() || !obj.is_object()) return false;
-    const std::string *type = text_member(obj, "Type");
-    if (type && *type != "container") return false;
-
-    std::string health;
-    std::string id;
-    if (const std::string *docker_action = text_member(obj, "Action")) {
-        // docker: {"Type","Action","Actor":{"ID","Attributes":{...}},"time","timeNano"}
-        auto actor = obj.find("Actor");
-        if (actor == obj.end() || !actor->is_object()) return false;
-        const std::string *actor_id = text_member(*actor, "ID");
-        if (!actor_id || !docker_time(obj, &event->time_ns)) return false;
-        id = *actor_id;
-        event->action = normal_action(*docker_action, &health);
-        event->name.clear();
-        event->exit_code = -1;
-        auto attributes = actor->find("Attributes");
-        if (attributes != actor->end() && attributes->is_object()) {
-            if (const std::string *name = text_member(*attributes, "name")) event->name = *name;
-            auto code = attributes->find("exitCode");
-            if (code != attributes->end() && event->action == "die") event->exit_code = exit_code_of(*code);
-        }
-    } else {
-        // podman: {"ID","Name","Status","Time","Type","ContainerExitCode","health_status"}
-        const std::string *status = text_member(obj, "Status");
-        const std::string *podman_id = text_member(obj, "ID");
-        const std::string *time = text_member(obj, "Time");
-        if (!status || !podman_id || !time || !parse_rfc3339(*time, &event->time_ns)) return false;
-        id = *podman_id;
-        event->action = normal_action(*status, &health);
-        const std::string *name = text_member(obj, "Name");
-        event->name = name ? *name : std::string();
-        event->exit_code = -1;
-        auto code = obj.find("ContainerExitCode");
-        if (code != obj.end() && event->action == "die") event->exit_code = exit_code_of(*code);
-        if (const std::string *status_text = text_member(obj, "health_status")) health = *status_text;
-    }
-    if (!valid_id(id) || event->action.empty()) return false;
-    event->id = id.substr(0, kEventIdLength);
-    event->health = event->action == "health_status" ? health : std::string();
-    return true;
+    event_members m;
+    if (read_plain_event_members(line, length, &m)) return event_of_members(m, event);
+    // Escapes, other characters or forms: the whole document, whose texts
+    // the members point into while it lives.
+    json document;
+    return members_of_document(line, length, &document, &m) && event_of_members(m, event);
 }
 
 event_batch collect_engine_events(const char *text, long long until_ns) {
@@ -207,8 +252,10 @@ event_batch collect_engine_events(const char *text, long long until_ns) {
         if (e.time_ns > until_ns || is_exec(e.action)) continue;
         all.push_back(std::move(e));
     }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const engine_event &a, const engine_event &b) { return a.time_ns < b.time_ns; });
+    // The engines print in time order, most often: then there is nothing
+    // to move.
+    auto earlier = [](const engine_event &a, const engine_event &b) { return a.time_ns < b.time_ns; };
+    if (!std::is_sorted(all.begin(), all.end(), earlier)) std::stable_sort(all.begin(), all.end(), earlier);
     // Only health changes stay, in time order, per container.
     std::map<std::string, std::string> last_health;
     std::vector<engine_event> kept_events;

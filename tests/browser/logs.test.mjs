@@ -414,9 +414,22 @@ describe('a regular expression runs beside the page', () => {
   const WORDY = Array.from({ length: 10 }, (_, i) => `database_pool_${i}_exhausted!`);
   const SLOW = '/(\\w+\\s?)+$/';
   const marks = (page) => page.$$eval('#logBody mark', (ms) => ms.map((m) => m.textContent));
+  // The worker starts under the page's own Content-Security-Policy, which
+  // must let it (worker-src blob:) and reports anything it refuses.
+  const watched = (files) =>
+    open(files, {
+      beforeLoad: (page) =>
+        page.addInitScript(() => {
+          window.__refused = [];
+          document.addEventListener('securitypolicyviolation', (e) =>
+            window.__refused.push(e.effectiveDirective + ' ' + e.blockedURI),
+          );
+        }),
+    });
+  const refused = (page) => page.evaluate(() => window.__refused);
 
   test('one that backtracks without end leaves the page free and says "expression too slow"', async () => {
-    const p = await open({ 'logs.all': WORDY.join('\n') + '\n' });
+    const p = await watched({ 'logs.all': WORDY.join('\n') + '\n' });
     const { page } = p;
     await openLogs(page);
     const t0 = Date.now();
@@ -442,13 +455,14 @@ describe('a regular expression runs beside the page', () => {
       WORDY.slice(0, 5).map((l) => l.slice('database_'.length, -1)),
     );
     assert.equal(await page.getAttribute('#logSearch', 'aria-invalid'), 'false');
+    assert.deepEqual(await refused(page), []);
     await done(p);
   });
 
   test('followed lines are searched as they come, the marks drawn', async () => {
     const numbered = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => `line ${a + i}`);
     const log = (a, b) => numbered(a, b).join('\n') + '\n';
-    const p = await open({ 'logs.all': log(1, 100) });
+    const p = await watched({ 'logs.all': log(1, 100) });
     const { page } = p;
     await openLogs(page);
     await page.fill('#logSearch', '/^line 1\\d$/');
@@ -478,6 +492,7 @@ describe('a regular expression runs beside the page', () => {
     assert.equal(await page.textContent('#logMatches'), 'expression too slow');
     assert.deepEqual(await marks(page), []);
     await page.click('#logFollow');
+    assert.deepEqual(await refused(page), []);
     await done(p);
   });
 });

@@ -216,7 +216,7 @@ test('a newer query or lines gone make the answer out stale: its worker ends', (
   assert.deepEqual([take(), s.busy()], [[], true]);
 });
 
-test('a worker that cannot start or breaks, or a pattern the engine gives up, says why', () => {
+test('a worker that cannot start or breaks, or a pattern the engine gives up, says why; one started ahead only when searching', () => {
   const noStart = rig({ spawnThrows: true });
   noStart.s.search(logQuery('/x/').re);
   noStart.s.add(['a'], ['x']);
@@ -228,6 +228,23 @@ test('a worker that cannot start or breaks, or a pattern the engine gives up, sa
   broken.workers[0].broke();
   assert.deepEqual(broken.take(), [['failed', LOG_NO_WORKER]]);
   assert.equal(broken.workers[0].ended, true);
+
+  // Started ahead, while the query is still typed: a refusal or a break
+  // says nothing yet; the search proper starts another and says why.
+  const ahead = rig();
+  ahead.s.warm();
+  ahead.s.warm();
+  assert.equal(ahead.workers.length, 1);
+  ahead.workers[0].broke();
+  assert.deepEqual([ahead.take(), ahead.workers[0].ended], [[], true]);
+  ahead.s.search(logQuery('/x/').re);
+  ahead.s.add(['a'], ['x']);
+  assert.equal(ahead.workers.length, 2);
+  ahead.reply(ahead.workers[1]);
+  assert.deepEqual(ahead.take(), [['a', [0, 1]], ['done']]);
+  const aheadRefused = rig({ spawnThrows: true });
+  aheadRefused.s.warm();
+  assert.deepEqual(aheadRefused.take(), []);
 
   const refused = rig();
   refused.s.search(logQuery('/x/').re);

@@ -137,6 +137,44 @@ for (const sig of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   });
 }
 
+// ---------------------------------------------------------------- audit lines
+
+// The program's audit lines go to a socket of this run's own, never into
+// the machine's log: every CGI run (cgi) and every server the tests start
+// names AUDIT_SOCKET in HULLMON_LOG_SOCKET, in a folder www-data can enter.
+// Without a sink the lines are dropped; startAuditSink() binds one (the
+// built log_sink, --log-sink on the command line), and takeAudit() gives
+// the lines that came since the last call.
+const auditDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-audit-'));
+fs.chmodSync(auditDir, 0o755);
+atExit(() => fs.rmSync(auditDir, { recursive: true, force: true }));
+export const AUDIT_SOCKET = path.join(auditDir, 'syslog.sock');
+const auditFile = path.join(auditDir, 'lines');
+let auditTaken = 0;
+const auditLines = () =>
+  fs.existsSync(auditFile) ? fs.readFileSync(auditFile, 'utf8').split('\n').filter(Boolean) : [];
+
+export async function startAuditSink() {
+  const child = spawn(opt('log-sink'), [AUDIT_SOCKET, auditFile], { stdio: ['ignore', 'ignore', 'inherit'] });
+  let exited = false;
+  child.on('exit', () => (exited = true));
+  atExit(() => {
+    if (!exited) child.kill('SIGTERM');
+  });
+  for (let i = 0; i < 100 && !exited && !fs.existsSync(AUDIT_SOCKET); i++) await sleep(50);
+  if (!fs.existsSync(AUDIT_SOCKET)) throw new Error('log_sink did not bind ' + AUDIT_SOCKET);
+}
+// The audit lines that came since the last call, once there are at least
+// `count` (5 s at most: the program may send a line after its reply), with
+// the sender's pid as PID, to compare whole.
+export async function takeAudit(count = 0) {
+  for (let i = 0; i < 100 && auditLines().length - auditTaken < count; i++) await sleep(50);
+  const lines = auditLines();
+  const got = lines.slice(auditTaken);
+  auditTaken = lines.length;
+  return got.map((l) => l.replace(/^(<\d+>hullmon)\[\d+\]: /, '$1[PID]: '));
+}
+
 // ---------------------------------------------------------------- processes
 
 // Runs a command to its end: its output, error output, both, and status.
@@ -187,11 +225,11 @@ export function projectVersion(repo) {
   return m[1];
 }
 
-// One CGI run of hullmon with only the environment `env` and the request's
-// own variables. Returns the whole output, the head (up to and with the
+// One CGI run of hullmon with only the environment `env`, the request's
+// own variables and this run's audit socket. Returns the whole output, the head (up to and with the
 // blank line), the body, the process status and its error output.
 export function cgi(hullmon, { query = '', method = 'GET', body = null, env = {}, timeout = 60000 }) {
-  const e = { QUERY_STRING: query, REQUEST_METHOD: method, ...env };
+  const e = { QUERY_STRING: query, REQUEST_METHOD: method, HULLMON_LOG_SOCKET: AUDIT_SOCKET, ...env };
   if (body !== null) e.CONTENT_LENGTH = String(Buffer.byteLength(body));
   const r = spawnSync(hullmon, [], { env: e, input: body === null ? '' : body, encoding: 'utf8', timeout });
   if (r.error) throw r.error;
@@ -318,7 +356,9 @@ export async function startLighttpd(hullmon, repo, env, edit = (conf) => conf, r
       .replaceAll('@HULLMON@', hullmon)
       .replaceAll('@DOCROOT@', path.join(repo, 'deploy', 'host'))
       .replaceAll('@STATE_DIR@', state);
-    fs.writeFileSync(path.join(state, 'lighttpd.conf'), edit(conf) + user);
+    // The program's audit lines to this run's socket.
+    const audit = `setenv.set-environment += ( "HULLMON_LOG_SOCKET" => "${AUDIT_SOCKET}" )\n`;
+    fs.writeFileSync(path.join(state, 'lighttpd.conf'), edit(conf) + user + audit);
     fs.writeFileSync(path.join(state, 'error.log'), '');
     if (runAs) fs.chownSync(path.join(state, 'error.log'), runAs.uid, runAs.gid);
     const child = spawn(bin, ['-D', '-f', path.join(state, 'lighttpd.conf')], { env, stdio: 'ignore' });

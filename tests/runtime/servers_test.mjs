@@ -19,6 +19,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import {
+  AUDIT_SOCKET,
   IMAGE,
   JSON_HEAD,
   pageHead,
@@ -40,6 +41,8 @@ import {
   runChecks,
   skip,
   sleep,
+  startAuditSink,
+  takeAudit,
   utcOf,
 } from './harness.mjs';
 
@@ -238,6 +241,7 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
   }
 
   await check(label + ': without the right password, page and actions get the 401 reply', async () => {
+    await takeAudit();
     for (const [url, headers] of [
       ['/hullmon?action=list', {}],
       ['/hullmon?embed=1&plugin=docker', {}],
@@ -247,6 +251,8 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
       const r = await http(url, { headers });
       eq([url, r.head, r.body], [url, 'Status: 401 Unauthorized\r\n' + JSON_HEAD, REFUSED], 'refusal');
     }
+    // Each refusal is on record with the address the server names.
+    eq(await takeAudit(4), Array(4).fill('<84>hullmon[PID]: password refused from=127.0.0.1'), 'audit lines');
   });
 
   await check(label + ': the page, as the program writes it', async () => {
@@ -363,6 +369,8 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
   // the program to tell the dashboard's own page from a foreign one.
   await check(label + ": control from a foreign origin gets 403, from the page's own origin it runs", async () => {
     const self = 'http://127.0.0.1:' + port;
+    await takeAudit();
+    const audit = [];
     for (const [headers, refused] of [
       [{ Origin: 'http://evil.example' }, true],
       [{ Origin: 'http://127.0.0.1' }, true],
@@ -378,7 +386,13 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
         : [JSON_HEAD, controlBody('restart', 'hms-ctl', r.body)];
       eq([headers, r.head, r.body], [headers, ...want], 'reply');
       eq([headers, startedAt('hms-ctl') !== before], [headers, !refused], 'whether the container was restarted');
+      audit.push(
+        '<85>hullmon[PID]: control op=restart cid=hms-ctl ' +
+          (refused ? 'refused=cross_origin' : 'exit=0') +
+          ' from=127.0.0.1',
+      );
     }
+    eq(await takeAudit(audit.length), audit, 'audit lines');
   });
 
   await check(
@@ -408,6 +422,7 @@ async function partNginx() {
     if (!fs.existsSync(bin)) skip(bin + ' is missing (tests/runtime/setup.sh installs nginx and fcgiwrap)');
   if (process.getuid() !== 0) skip('the podman sandbox and the switch to www-data need root');
   const stage = makeStage();
+  await startAuditSink();
   const sock = await prepareEngine(stage);
   const PASSWORD = 'hull pw+2';
   const env = { KELM_PASSWORD: PASSWORD, DOCKER_BIN: '', DOCKER_HOST: sock, CONTAINER_HOST: '', PATH: '/usr/bin:/bin' };
@@ -435,7 +450,12 @@ async function partNginx() {
       PATH: env.PATH,
       ACCESS_LOG: path.join(state, 'access.log'),
     });
-    fs.writeFileSync(path.join(state, 'site.conf'), site);
+    // The program's audit lines to this run's socket.
+    const audited = site.replace(
+      'fastcgi_pass unix:',
+      `fastcgi_param HULLMON_LOG_SOCKET "${AUDIT_SOCKET}";\n        fastcgi_pass unix:`,
+    );
+    fs.writeFileSync(path.join(state, 'site.conf'), audited);
     const temps = ['client_body', 'fastcgi', 'proxy', 'uwsgi', 'scgi']
       .map((t) => `    ${t}_temp_path ${state}/${t};\n`)
       .join('');
@@ -481,6 +501,7 @@ async function partApache() {
   }
   if (process.getuid() !== 0) skip("the podman sandbox and Apache's switch to www-data need root");
   const stage = makeStage();
+  await startAuditSink();
   const sock = await prepareEngine(stage);
   const PASSWORD = 'hull pw+3';
   // podman itself, reaching the engine's service through CONTAINER_HOST.
@@ -509,6 +530,7 @@ async function partApache() {
   const apache = (...a) => run(APACHE, ['-f', conf, ...a], { env: { PATH: SYS_PATH, LANG: 'C' } });
   for (let attempt = 0; ; attempt++) {
     const port = await freePort();
+    // The program's audit lines go to this run's socket.
     fs.writeFileSync(
       path.join(state, 'site.conf'),
       fillIn('apache.conf.in', {
@@ -520,7 +542,7 @@ async function partApache() {
         CONTAINER_HOST: env.CONTAINER_HOST,
         PATH: env.PATH,
         ACCESS_LOG: path.join(state, 'access.log'),
-      }),
+      }).replace(/^( *)SetEnv PATH .*$/m, `$&\n$1SetEnv HULLMON_LOG_SOCKET "${AUDIT_SOCKET}"`),
     );
     fs.writeFileSync(
       conf,

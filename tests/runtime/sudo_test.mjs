@@ -28,6 +28,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
+  AUDIT_SOCKET,
   JSON_HEAD,
   SYS_PATH,
   atExit,
@@ -43,7 +44,9 @@ import {
   runChecks,
   skip,
   sleep,
+  startAuditSink,
   startLighttpd,
+  takeAudit,
   utcOf,
   createSamples,
   engineSays,
@@ -457,6 +460,7 @@ await runChecks('setup', async () => {
   // ------------------------------------------------------------ through lighttpd
 
   const PASSWORD = 'sudo pw+1';
+  await startAuditSink();
   const server = await startLighttpd(
     hullmon,
     REPO,
@@ -617,6 +621,7 @@ await runChecks('setup', async () => {
       `sudo route through lighttpd: control ${op} runs, the engine shows the container ${state}`,
       async () => {
         const before = inspect('{{.State.StartedAt}}', 'hmt-ctl');
+        await takeAudit();
         const r = await post('action=control', `op=${op}&cid=hmt-ctl`);
         eq(
           [r.head, r.body],
@@ -637,6 +642,12 @@ await runChecks('setup', async () => {
         eq(inspect('{{.State.Status}}', 'hmt-ctl'), state, 'state in the engine');
         if (op !== 'stop')
           ok(inspect('{{.State.StartedAt}}', 'hmt-ctl') !== before, op + ' did not start the container anew');
+        // The record of it, from hullmon as www-data, in this run's log.
+        eq(
+          await takeAudit(1),
+          [`<85>hullmon[PID]: control op=${op} cid=hmt-ctl exit=0 from=127.0.0.1`],
+          'the audit line',
+        );
       },
     );
   }
@@ -655,6 +666,7 @@ await runChecks('setup', async () => {
         DOCKER_HOST: HOST,
         PATH: SYS_PATH,
         HULLMON_TIMEOUT: '2',
+        HULLMON_LOG_SOCKET: AUDIT_SOCKET,
       };
       const r = asWww(hullmon, [], env, { input });
       eq([r.status, r.err], [0, ''], "hullmon's exit status and error output");

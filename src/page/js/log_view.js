@@ -347,13 +347,17 @@ export function logShowFollow(lines) {
  * as the worker answers), the others when they come into view.
  */
 export function logSearchNow() {
-  const q = logQuery(/** @type {HTMLInputElement} */ ($('logSearch')).value);
+  const typed = /** @type {HTMLInputElement} */ ($('logSearch')).value;
+  const q = logQuery(typed);
   logView.re = q.re;
   logView.literal = q.literal;
   logView.error = q.error;
   logView.at = null;
   logView.matches = 0;
   logRegex.search(q.literal ? null : q.re);
+  // A worker takes tens of ms to start: started on the first slash, it is
+  // ready when the closing one makes the query a regular expression.
+  if (q.literal && typed.startsWith('/')) logRegex.warm();
   for (const row of logView.rows) {
     row.hits = logRangesOf(row.line);
     logView.matches += row.hits.length / 2;

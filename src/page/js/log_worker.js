@@ -117,6 +117,7 @@ export function logWorkerCut(texts, lines, chars) {
  * @property {(tags: T[], texts: string[]) => void} add lines to search under the query (its hits tell each line's ranges by its tag)
  * @property {() => void} forget the lines given so far went away: their work is dropped, the query kept
  * @property {() => boolean} busy whether lines of the query are still to answer
+ * @property {() => void} warm starts the worker ahead, while a regular expression is being typed
  */
 
 /**
@@ -161,6 +162,21 @@ export function logSearcher(rule) {
     failure = why;
     rule.failed(why);
   }
+  // A worker that breaks with nothing out (started ahead) is only ended:
+  // the next piece starts another, and says so if that one fails too.
+  function spawnWorker() {
+    const mine = ++spawned;
+    return rule.spawn(
+      (a) => {
+        if (mine === spawned) answer(a);
+      },
+      () => {
+        if (mine !== spawned) return;
+        if (out) fail(LOG_NO_WORKER);
+        else end();
+      },
+    );
+  }
   /** @param {LogAnswer} a */
   function answer(a) {
     if (!out || a.id !== out.id) return;
@@ -184,16 +200,8 @@ export function logSearcher(rule) {
       return;
     }
     if (!worker) {
-      const mine = ++spawned;
       try {
-        worker = rule.spawn(
-          (a) => {
-            if (mine === spawned) answer(a);
-          },
-          () => {
-            if (mine === spawned) fail(LOG_NO_WORKER);
-          },
-        );
+        worker = spawnWorker();
       } catch {
         fail(LOG_NO_WORKER);
         return;
@@ -228,6 +236,14 @@ export function logSearcher(rule) {
     },
     busy() {
       return !!out || queue.length > 0;
+    },
+    warm() {
+      if (worker) return;
+      try {
+        worker = spawnWorker();
+      } catch {
+        worker = null;
+      }
     },
   };
 }
