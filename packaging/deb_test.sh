@@ -9,7 +9,9 @@
 # sudo route reaches on the default socket: 401 without the password, the
 # info reply with it (also through the plugin route), control over the sudo
 # route, no form of the password in the access log, the audit lines in a
-# log of the test's own; then the guide's undo.
+# log of the test's own, and a person's walk in Chromium (Basic sign-in,
+# list, logs, a restart, the back link: no address or Referer carries the
+# password, nor do the server's logs); then the guide's undo.
 # At the end, after the purge: /etc (modes, owners, checksums), Apache's
 # module state and whether each server runs are as before.
 #
@@ -425,6 +427,58 @@ started apache2
 same "with cgid on, /cgi-bin/hullmon and /hullmon answer no info reply" \
         "$(curl -s -o /dev/null -w '%{http_code} ' 'http://127.0.0.1/cgi-bin/hullmon?action=info'; curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1/hullmon?action=info')" "404 404"
 
+# walk SERVER ACCESS_LOG ERROR_LOG: a person's walk in Chromium
+# (tests/browser/package_walk.mjs, with the npm packages of tests/browser/):
+# open /hullmon and sign in through the Basic prompt, see the list, open
+# hmp-ctl's logs, restart it, follow the back link. No address names the
+# password, neither the icon nor the back link carries a Referer, and the
+# server's access and error logs hold no form of the password (clear,
+# URL-encoded, base64 of user:password) and no Referer naming the page.
+# Said and skipped where Node, Chromium or playwright-core is missing
+# (tests/browser/setup.sh installs them).
+walk() {
+    label=$1
+    if ! command -v node >/dev/null 2>&1; then
+        say "$label: the walk in Chromium skipped: node is missing"
+        return 0
+    fi
+    walk_from=$(wc -l <"$2" 2>/dev/null || echo 0)
+    error_from=$(wc -l <"$3" 2>/dev/null || echo 0)
+    walk_status=0
+    walked=$(node "$here/tests/browser/package_walk.mjs" http://127.0.0.1 walker "$password" hmp-ctl) || walk_status=$?
+    if [ $walk_status -eq 77 ]; then
+        say "$label: the walk in Chromium $walked"
+        return 0
+    fi
+    same "$label: the walk in Chromium" "$(echo "$walked" | sed '/^requests:$/,$d')" "page: 200
+listed: hmp-ctl
+icon: data:,
+logs: ok
+restart: ok
+back at /
+addresses naming the password: none
+/favicon.ico asked by the page: none
+back link: Referer none
+Referers naming the page: none"
+    echo "$walked" | sed -n '/^requests:$/,$p'
+    # The server writes a request's line a moment after its reply (lighttpd
+    # about once a second): wait for the line of the back link's page.
+    i=0
+    while ! tail -n +"$((walk_from + 1))" "$2" | grep -q '"GET / ' && [ $i -lt 50 ]; do
+        sleep 0.2
+        i=$((i + 1))
+    done
+    logged=$(tail -n +"$((walk_from + 1))" "$2"; tail -n +"$((error_from + 1))" "$3" 2>/dev/null)
+    say "$label: what the walk left in $2 and $3:"
+    echo "$logged" | sed 's/^/    /'
+    walk_basic=$(printf 'walker:%s' "$password" | base64 -w0)
+    if echo "$logged" | grep -qF -e "$password" -e "$walk_basic" -e 'pwd=' -e '"http://127.0.0.1/hullmon'; then
+        fail "$label: the walk left the password or the page's address in the logs"
+    else
+        pass "$label: the walk left no form of the password in the access and error logs"
+    fi
+}
+
 # through SERVER LOG LOGGED: the checks of one server after its quick
 # start. LOGGED: the request part of the access log's lines of the two
 # control requests.
@@ -505,6 +559,7 @@ if echo "$new" | grep -qF -e "$password" -e "$basic" -e 'pwd='; then
 else
     pass "apache: the stock log holds no form of the password"
 fi
+walk apache /var/log/apache2/access.log /var/log/apache2/error.log
 # The one log line the guide names for Apache's own site.
 line=$(block apache-log-line | sed 's/^ *//')
 sed -i "s|^\(\s*\)CustomLog \${APACHE_LOG_DIR}/access.log combined\$|\1$line|" /etc/apache2/sites-available/000-default.conf
@@ -525,6 +580,7 @@ started nginx
 before_reload=$(serving nginx)
 judge "nginx: the quick start" run_block "quickstart: nginx"
 settled nginx "$before_reload"
+walk nginx /var/log/nginx/access.log /var/log/nginx/error.log
 through nginx /var/log/nginx/access.log "POST /hullmon action=control op=stop cid=hmp-ctl
 POST /hullmon action=control op=start cid=hmp-ctl"
 run_block "undo: nginx" || true
@@ -541,6 +597,7 @@ started lighttpd
 before_reload=$(serving lighttpd)
 judge "lighttpd: the quick start" run_block "quickstart: lighttpd"
 settled lighttpd "$before_reload"
+walk lighttpd /var/log/lighttpd/access.log /var/log/lighttpd/error.log
 # lighttpd cannot pick op and cid out of the query for its log.
 through lighttpd /var/log/lighttpd/access.log "POST /hullmon action=control
 POST /hullmon action=control"
