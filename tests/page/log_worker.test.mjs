@@ -23,6 +23,8 @@ function workerAlone() {
   const self = { onmessage: null, postMessage: (a) => answers.push(structuredClone(a)) };
   vm.runInNewContext(logWorkerScript(), { self });
   assert.equal(typeof self.onmessage, 'function');
+  // Its first word, unasked: it has started.
+  assert.deepEqual(answers.splice(0), [{ id: 0, hits: [] }]);
   return { ask: (data) => self.onmessage({ data: structuredClone(data) }), answers };
 }
 
@@ -84,16 +86,18 @@ function fakeTimers() {
 }
 
 // A searcher on fake workers: each started worker records what it was
-// asked and can answer (by the real logRanges), break, or stay silent.
-function rig({ spawnThrows = false } = {}) {
+// asked and can answer (by the real logRanges), break, or stay silent. It
+// says it has started at once, or (late) when the test says so.
+function rig({ spawnThrows = false, late = false } = {}) {
   const timers = fakeTimers();
   const workers = [];
   const said = [];
   const s = logSearcher({
     spawn(answer, broke) {
       if (spawnThrows) throw new Error('refused by the policy');
-      const w = { asks: [], ended: false, answer, broke };
+      const w = { asks: [], ended: false, answer, broke, started: () => answer({ id: 0, hits: [] }) };
       workers.push(w);
+      if (!late) w.started();
       return {
         post: (ask) => w.asks.push(ask),
         end: () => {
@@ -185,6 +189,22 @@ test('past the deadline the worker is ended, the query gives up, the next one st
     take().map((x) => x[0]),
     ['d', 'e', 'done'],
   );
+});
+
+test('a worker slow to start is waited for: the deadline runs from its start', () => {
+  const { s, timers, workers, reply, take } = rig({ late: true });
+  s.search(logQuery('/x/').re);
+  s.add(['a'], ['x']);
+  timers.advance(1000);
+  assert.deepEqual([take(), s.busy()], [[], true]);
+  workers[0].started();
+  timers.advance(249);
+  reply(workers[0]);
+  assert.deepEqual(take(), [['a', [0, 1]], ['done']]);
+  // Started, its next pieces have the deadline from when they are sent.
+  s.add(['b'], ['x']);
+  timers.advance(250);
+  assert.deepEqual(take(), [['failed', LOG_TOO_SLOW]]);
 });
 
 test('a newer query or lines gone make the answer out stale: its worker ends', () => {

@@ -18,7 +18,8 @@ import { logRanges } from './log_search.js';
 /**
  * The worker's answer to the ask of the same id: each line's ranges as
  * logRanges gives them, in order; null when the engine gave up on the
- * pattern (its backtracking outgrew the engine's stack).
+ * pattern (its backtracking outgrew the engine's stack). Asks count from 1:
+ * the answer of id 0, unasked, says the worker has started.
  * @typedef {{id: number, hits: number[][] | null}} LogAnswer
  */
 /**
@@ -39,7 +40,11 @@ import { logRanges } from './log_search.js';
 
 export const LOG_TOO_SLOW = 'expression too slow';
 export const LOG_NO_WORKER = 'regex search unavailable';
-/** Each piece must be answered within this many ms, or the worker is ended. */
+/**
+ * Each piece must be answered within this many ms of the worker's time, or
+ * the worker is ended. A worker's start (tens of ms, more on a loaded
+ * machine) is not counted: a piece sent before it has started waits for it.
+ */
 export const LOG_WORKER_DEADLINE = 250;
 /**
  * A piece holds at most this many lines and characters (one longer line
@@ -74,6 +79,7 @@ export function logWorkerServe(scope) {
     }
     scope.postMessage({ id: ask.id, hits });
   };
+  scope.postMessage({ id: 0, hits: [] });
 }
 
 /**
@@ -122,7 +128,8 @@ export function logWorkerCut(texts, lines, chars) {
 
 /**
  * Searches lines with a regular expression in a worker, one piece at a
- * time. A piece not answered within the deadline ends the worker and the
+ * time. A piece not answered within the deadline (counted from the
+ * worker's start, for one sent before) ends the worker and the
  * search: the query failed (LOG_TOO_SLOW), and lines given later are not
  * searched under it; the next query starts a fresh worker. A new query, or
  * forget, ends the worker if a piece is out, since its answer no longer
@@ -146,6 +153,9 @@ export function logSearcher(rule) {
   let out = null;
   let asked = 0;
   let timer = 0;
+  // Whether the live worker has said it started: the deadline of the piece
+  // out runs from then.
+  let ready = false;
 
   function end() {
     rule.timers.clearTimeout(timer);
@@ -166,6 +176,7 @@ export function logSearcher(rule) {
   // the next piece starts another, and says so if that one fails too.
   function spawnWorker() {
     const mine = ++spawned;
+    ready = false;
     return rule.spawn(
       (a) => {
         if (mine === spawned) answer(a);
@@ -177,8 +188,16 @@ export function logSearcher(rule) {
       },
     );
   }
+  function arm() {
+    timer = rule.timers.setTimeout(() => fail(LOG_TOO_SLOW), rule.deadline);
+  }
   /** @param {LogAnswer} a */
   function answer(a) {
+    if (a.id === 0 && !ready) {
+      ready = true;
+      if (out) arm();
+      return;
+    }
     if (!out || a.id !== out.id) return;
     rule.timers.clearTimeout(timer);
     timer = 0;
@@ -209,7 +228,7 @@ export function logSearcher(rule) {
     }
     out = { id: ++asked, tags: piece.tags };
     worker.post({ id: out.id, source: re.source, flags: re.flags, lines: piece.texts });
-    timer = rule.timers.setTimeout(() => fail(LOG_TOO_SLOW), rule.deadline);
+    if (ready) arm();
   }
   function drop() {
     queue = [];
