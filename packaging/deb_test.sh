@@ -598,9 +598,10 @@ before_reload=$(serving lighttpd)
 judge "lighttpd: the quick start" run_block "quickstart: lighttpd"
 settled lighttpd "$before_reload"
 walk lighttpd /var/log/lighttpd/access.log /var/log/lighttpd/error.log
-# lighttpd cannot pick op and cid out of the query for its log.
-through lighttpd /var/log/lighttpd/access.log "POST /hullmon action=control
-POST /hullmon action=control"
+# lighttpd matches the operation in the query, but cannot copy the
+# container id into its log.
+through lighttpd /var/log/lighttpd/access.log "POST /hullmon action=control op=stop
+POST /hullmon action=control op=start"
 run_block "undo: lighttpd" || true
 case " $(cat "$state/lighty-off") " in *" accesslog "*) lighty-disable-mod accesslog >/dev/null 2>&1 || true ;; esac
 [ -f "$state/lighttpd-stopped" ] && service lighttpd stop >/dev/null

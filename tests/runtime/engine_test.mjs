@@ -515,10 +515,15 @@ async function partLighttpd() {
   await listChecks('lighttpd (header)', byHeader.get, clientEnv, 'docker');
   await logsChecks('lighttpd (pwd parameter)', byPwd.get, clientEnv, 'docker');
   await controlChecks('lighttpd (bearer)', byBearer.get, byBearer.post, clientEnv, 'docker');
-  await check('lighttpd: the access log keeps the action of requests, never the password', async () => {
+  await check('lighttpd: the access log keeps the action and operation of requests, never the password', async () => {
     eq(
       await accessLogged(http, path.join(state, 'access.log'), PASSWORD, 'hmt-logs'),
-      ['GET /hullmon', 'POST /hullmon action=control', 'POST /hullmon action=control', 'GET /hullmon action=logs'],
+      [
+        'GET /hullmon',
+        'POST /hullmon action=control op=start',
+        'POST /hullmon action=control',
+        'GET /hullmon action=logs',
+      ],
       'the logged requests',
     );
   });
