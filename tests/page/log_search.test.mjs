@@ -31,6 +31,20 @@ test('a query is literal, or a regular expression between slashes; both ignore c
   }
 });
 
+test('only a literal query may run on the page; every /regex/ goes to the worker', () => {
+  const cases = [
+    ['', true],
+    ['err', true],
+    ['(a+)+$', true],
+    ['/x', true],
+    ['//', true],
+    ['/(\\w+\\s?)+$/', false],
+    ['/err/', false],
+    ['/(/', false],
+  ];
+  for (const [q, literal] of cases) assert.equal(logQuery(q).literal, literal, q);
+});
+
 test('a query runs the same on line after line', () => {
   const { re } = logQuery('ab');
   assert.ok(re);
