@@ -5,6 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -58,8 +59,16 @@ function joinCopy(name, change = () => {}) {
   );
   if (r.error) throw r.error;
   if (r.status !== 0) return { error: r.stderr.replace(/\s+/g, ' ') };
-  return { script: readFileSync(script, 'utf8'), page: pageBytes(readFileSync(blobs, 'utf8')) };
+  const generated = readFileSync(blobs, 'utf8');
+  const hashes = /kPageHashesStandalone\[\] = "([^"]*)";/.exec(generated);
+  return { script: readFileSync(script, 'utf8'), page: pageBytes(generated), hashes: hashes && hashes[1] };
 }
+
+// Changes the copy's page.html (beside its js/) by `edit`.
+const template = (edit) => (dir) => {
+  const file = join(dir, '..', 'page.html');
+  writeFileSync(file, edit(readFileSync(file, 'utf8')));
+};
 
 const part = (dir, name) => join(dir, `${name}.js`);
 // Puts `text` into a part right after its heading (the @ts-check line and
@@ -164,6 +173,16 @@ const refusals = [
     'js/extra.js is not in PAGE_PARTS',
   ],
   [
+    'a script element with attributes, which its policy would not allow by hash',
+    template((t) => t.replace('<script>@@theme_bridge.js@@</script>', "<script src='x.js'></script>")),
+    'page.html: a <script> with attributes',
+  ],
+  [
+    'a style element with attributes',
+    template((t) => t.replace('<style>', "<style media='print'>")),
+    'page.html: a <style> with attributes',
+  ],
+  [
     'a part without its heading',
     (dir) =>
       writeFileSync(part(dir, 'order'), readFileSync(part(dir, 'order'), 'utf8').replace(/^\/\/ @ts-check\n/, '')),
@@ -177,3 +196,26 @@ for (const [name, change, want, also = () => {}] of refusals) {
     assert.ok(error && error.includes(want), error);
   });
 }
+
+// The policy's directives name each inline element by the SHA-256 of its
+// content as the page carries it (computed here with node:crypto), once
+// each, in document order; a second style element with the same content
+// adds no second hash.
+test('the policy names every inline script and style by its hash', () => {
+  const { page, hashes, error } = joinCopy(
+    'hashes',
+    template((t) => t.replace('</head>', '</head><style>@@page.css@@</style>')),
+  );
+  assert.equal(error, undefined);
+  const sources = (kind) =>
+    [
+      ...new Set(
+        [...page.matchAll(new RegExp(`<${kind}>([\\s\\S]*?)</${kind}>`, 'g'))].map(
+          (m) => `'sha256-${createHash('sha256').update(m[1], 'latin1').digest('base64')}'`,
+        ),
+      ),
+    ].join(' ');
+  assert.equal(sources('script').split(' ').length, 3);
+  assert.equal(sources('style').split(' ').length, 1);
+  assert.equal(hashes, `script-src ${sources('script')}; style-src ${sources('style')}`);
+});
