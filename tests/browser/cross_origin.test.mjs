@@ -13,27 +13,24 @@
 // tests/browser/setup.sh install them).
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
+import {
+  IMAGE,
+  LOOP,
+  PODMAN,
+  needSandbox,
+  podman,
+  prepareSandbox,
+  removeContainers,
+  runContainer,
+} from './podman_sandbox.mjs';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const SANDBOX = path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'));
-const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
-const PODMAN = path.join(SANDBOX, 'bin', 'podman'); // the sandbox's wrapper
-const IMAGE = 'localhost/hullmon-sandbox:latest';
-
-function skip(why) {
-  console.log(`# SKIP ${why}`);
-  process.exit(77);
-}
-const anyOf = (...files) => files.some((f) => fs.existsSync(f));
-if (process.getuid() !== 0) skip('the podman sandbox needs root');
-if (!anyOf('/usr/bin/podman')) skip('podman is missing (tests/runtime/setup.sh installs it)');
-if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runtime/setup.sh installs it)');
+needSandbox();
 // The harness skips in the same way where a browser tool is missing.
 const { launchBrowser, openPage, startServer, until } = await import('./harness.mjs');
 
@@ -46,21 +43,11 @@ const JSON_TYPE = 'application/json; charset=utf-8';
 // PAGE what the dashboard's buttons steer.
 const FORM = 'hmb-form';
 const PAGE = 'hmb-page';
-const LOOP = 'trap "exit 0" TERM; while :; do sleep 1; done';
-
-function podman(...args) {
-  const r = spawnSync(PODMAN, args, { encoding: 'utf8', timeout: 60000 });
-  if (r.error) throw r.error;
-  if (r.status !== 0) throw new Error(`podman ${args.join(' ')} failed (${r.status}): ${r.stdout}${r.stderr}`);
-  return r.stdout;
-}
 
 // The engine's own word for a container's state, and when it last started:
 // a restart shows as a new start time, a stop as the state.
 function engineState(name) {
-  const [status, started] = podman('inspect', '--format', '{{.State.Status}}|{{.State.StartedAt}}', name)
-    .trim()
-    .split('|');
+  const [status, started] = podman('inspect', '--format', '{{.State.Status}}|{{.State.StartedAt}}', name).split('|');
   return { status: { stopped: 'exited' }[status] || status, started };
 }
 
@@ -69,11 +56,6 @@ function engineState(name) {
 function running(name) {
   if (engineState(name).status !== 'running') podman('start', name);
   return engineState(name);
-}
-
-function removeContainers() {
-  const ids = podman('ps', '-a', '-q', '--filter', 'name=^hmb-').split('\n').filter(Boolean);
-  if (ids.length) podman('rm', '-f', '-t', '0', ...ids);
 }
 
 // The form of the report: a page with nothing but a form that submits
@@ -90,27 +72,8 @@ let foreign; // another origin: a plain Node server on a port of its own
 let foreignPort;
 
 before(async () => {
-  const prep = spawnSync(SANDBOX_SH, ['-d', SANDBOX, 'prepare'], { encoding: 'utf8', timeout: 300000 });
-  if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
-  removeContainers();
-  for (const name of [FORM, PAGE]) {
-    podman(
-      'run',
-      '-d',
-      '--name',
-      name,
-      '--label',
-      'hullmon.sandbox=browser',
-      '--network',
-      'none',
-      '--stop-timeout',
-      '3',
-      IMAGE,
-      'sh',
-      '-c',
-      LOOP,
-    );
-  }
+  prepareSandbox('hmb-');
+  for (const name of [FORM, PAGE]) runContainer(name, IMAGE, 'sh', '-c', LOOP);
   [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin: PODMAN })]);
   fs.copyFileSync(path.join(REPO, 'deploy', 'host', 'index.html'), path.join(site.www, 'index.html'));
   for (const op of ['stop', 'start']) {
@@ -127,7 +90,7 @@ before(async () => {
 
 after(async () => {
   await Promise.all([browser?.close(), site?.stop(), foreign && new Promise((r) => foreign.close(r))]);
-  removeContainers();
+  removeContainers('hmb-');
 });
 
 // Opens the form page at `address` in a fresh browser context and returns
@@ -244,7 +207,7 @@ describe("the page's own buttons", () => {
       );
       // The operation and the id the list gave travel in the address too,
       // where the servers' access logs read them.
-      const id = podman('inspect', '--format', '{{.Id}}', PAGE).trim().slice(0, 12);
+      const id = podman('inspect', '--format', '{{.Id}}', PAGE).slice(0, 12);
       const route = (op) =>
         w.what === 'unframed'
           ? `/hullmon?action=control&op=${op}&cid=${id}`

@@ -11,55 +11,24 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
+import {
+  IMAGE,
+  LOOP,
+  PODMAN,
+  needSandbox,
+  podman,
+  prepareSandbox,
+  removeContainers,
+  runContainer,
+} from './podman_sandbox.mjs';
 
-const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const SANDBOX = path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'));
-const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
-const PODMAN = path.join(SANDBOX, 'bin', 'podman'); // the sandbox's wrapper
-const IMAGE = 'localhost/hullmon-sandbox:latest';
-
-function skip(why) {
-  console.log(`# SKIP ${why}`);
-  process.exit(77);
-}
-const anyOf = (...files) => files.some((f) => fs.existsSync(f));
-if (process.getuid() !== 0) skip('the podman sandbox needs root');
-if (!anyOf('/usr/bin/podman')) skip('podman is missing (tests/runtime/setup.sh installs it)');
-if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runtime/setup.sh installs it)');
+needSandbox();
 const { launchBrowser, openPage, startServer, until, listed } = await import('./harness.mjs');
 const { COUNTING, countingEnded, expectedStory, readStory } = await import('./crash_story.mjs');
 // The page shows times on the browser's clock: the browser runs in UTC.
 process.env.TZ = 'UTC';
 
-function podman(...args) {
-  // From the sandbox folder: podman's conmon leaves a file named "oom" in
-  // its working folder when a memory kill comes.
-  const r = spawnSync(PODMAN, args, { encoding: 'utf8', timeout: 60000, cwd: SANDBOX });
-  if (r.status !== 0) throw new Error(`podman ${args.join(' ')} failed (${r.status}): ${r.stdout}${r.stderr}`);
-  return r.stdout.trim();
-}
-const run = (name, ...opts) =>
-  podman(
-    'run',
-    '-d',
-    '--name',
-    name,
-    '--label',
-    'hullmon.sandbox=browser',
-    '--network',
-    'none',
-    '--stop-timeout',
-    '3',
-    ...opts,
-  );
-function removeContainers() {
-  const ids = podman('ps', '-a', '-q', '--filter', 'name=^hmd-').split('\n').filter(Boolean);
-  if (ids.length) podman('rm', '-f', '-t', '0', ...ids);
-}
 async function waitFor(what, ok) {
   for (let i = 0; !ok(); i++) {
     assert.ok(i < 200, what);
@@ -71,10 +40,8 @@ let browser;
 let site;
 let memoryKill = true;
 before(async () => {
-  const prep = spawnSync(SANDBOX_SH, ['-d', SANDBOX, 'prepare'], { encoding: 'utf8', timeout: 300000 });
-  if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
-  removeContainers();
-  run(
+  prepareSandbox('hmd-');
+  runContainer(
     'hmd-sick',
     '--health-cmd',
     'echo "db down: no answer on :5432"; exit 1',
@@ -83,11 +50,11 @@ before(async () => {
     IMAGE,
     'sh',
     '-c',
-    'trap "exit 0" TERM; while :; do sleep 1; done',
+    LOOP,
   );
   for (let i = 0; i < 2; i++) spawnSync(PODMAN, ['healthcheck', 'run', 'hmd-sick']);
-  run('hmd-loop', '--restart', 'always', IMAGE, 'sh', '-c', 'echo starting; sleep 1; exit 3');
-  run(
+  runContainer('hmd-loop', '--restart', 'always', IMAGE, 'sh', '-c', 'echo starting; sleep 1; exit 3');
+  runContainer(
     'hmd-hog',
     '--memory',
     '16m',
@@ -112,7 +79,7 @@ before(async () => {
 });
 after(async () => {
   await Promise.all([browser?.close(), site?.stop()]);
-  removeContainers();
+  removeContainers('hmd-');
 });
 
 test('the card says why, from podman 4.3.1 itself', async () => {
@@ -147,7 +114,7 @@ test("a crash loop's deaths in the timelines, and the lines it printed before it
   // A name of this run alone: the sandbox's events of an earlier run may
   // still be in the hour the Events card shows.
   const name = 'hmd-count-' + Date.now().toString(36);
-  run(name, ...COUNTING);
+  runContainer(name, ...COUNTING);
   await countingEnded(podman, name);
   const want = expectedStory(podman, 'podman', name);
   const p = await openPage(browser, site, '/hullmon');

@@ -1,0 +1,83 @@
+// The browser tests' way into the real-engine tests' podman sandbox
+// (scripts/sandbox.sh): where it is, whether it can run here, its podman,
+// and the containers a test makes in it and removes again.
+//
+// Inputs (environment): SANDBOX_DIR, the sandbox folder (by default
+// build/sandbox). Importing this module does nothing; a test calls
+// needSandbox() before it imports ./harness.mjs, so that the sandbox's
+// reasons to skip come first.
+
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const SANDBOX = path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'));
+export const PODMAN = path.join(SANDBOX, 'bin', 'podman'); // the sandbox's wrapper
+export const IMAGE = 'localhost/hullmon-sandbox:latest';
+// A container's script that runs until it is stopped, and then ends at once.
+export const LOOP = 'trap "exit 0" TERM; while :; do sleep 1; done';
+
+/**
+ * Ends the test as skipped (CTest's skip code 77) where the sandbox cannot
+ * run here: not root, or podman or runc missing.
+ */
+export function needSandbox() {
+  const skip = (why) => {
+    console.log(`# SKIP ${why}`);
+    process.exit(77);
+  };
+  const anyOf = (...files) => files.some((f) => fs.existsSync(f));
+  if (process.getuid() !== 0) skip('the podman sandbox needs root');
+  if (!anyOf('/usr/bin/podman')) skip('podman is missing (tests/runtime/setup.sh installs it)');
+  if (!anyOf('/usr/sbin/runc', '/usr/bin/runc')) skip('runc is missing (tests/runtime/setup.sh installs it)');
+}
+
+/** Runs the sandbox's podman; its output, trimmed. A failure throws. */
+export function podman(...args) {
+  // From the sandbox folder: podman's conmon leaves a file named "oom" in
+  // its working folder when a memory kill comes.
+  const r = spawnSync(PODMAN, args, { encoding: 'utf8', timeout: 60000, cwd: SANDBOX });
+  if (r.error) throw r.error;
+  if (r.status !== 0) throw new Error(`podman ${args.join(' ')} failed (${r.status}): ${r.stdout}${r.stderr}`);
+  return r.stdout.trim();
+}
+
+/**
+ * Starts the container `name`, detached, with no network and a 3 s stop
+ * timeout; `opts`: more options, then the image and its command.
+ */
+export const runContainer = (name, ...opts) =>
+  podman(
+    'run',
+    '-d',
+    '--name',
+    name,
+    '--label',
+    'hullmon.sandbox=browser',
+    '--network',
+    'none',
+    '--stop-timeout',
+    '3',
+    ...opts,
+  );
+
+/** Removes every container whose name begins with `prefix`. */
+export function removeContainers(prefix) {
+  const ids = podman('ps', '-a', '-q', '--filter', `name=^${prefix}`).split('\n').filter(Boolean);
+  if (ids.length) podman('rm', '-f', '-t', '0', ...ids);
+}
+
+/**
+ * Makes the sandbox ready (its engine configured, its image built) and
+ * removes what an earlier run named `prefix` left in it.
+ */
+export function prepareSandbox(prefix) {
+  const prep = spawnSync(path.join(REPO, 'scripts', 'sandbox.sh'), ['-d', SANDBOX, 'prepare'], {
+    encoding: 'utf8',
+    timeout: 300000,
+  });
+  if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
+  removeContainers(prefix);
+}
