@@ -22,9 +22,12 @@ import {
   atExit,
   cgiAccess,
   check,
+  controlBody,
   createSamples,
   engineSays,
   eq,
+  LOGS_LINES,
+  logsBody,
   ok,
   opt,
   run,
@@ -273,24 +276,12 @@ await runChecks('setup', async () => {
 
   await check("docker engine: logs return the container's output, the last 100 lines of a longer one", async () => {
     for (const [cid, lines] of [
-      ['hmt-logs', ['first line', 'second\tline with a tab', 'third line']],
+      ['hmt-logs', LOGS_LINES],
       ['hmt-many', Array.from({ length: 100 }, (_, i) => 'line ' + (i + 51))],
     ]) {
       const r = get('action=logs&cid=' + cid);
       eq([cid, r.head], [cid, JSON_HEAD], 'head');
-      eq(
-        r.body,
-        JSON.stringify({
-          ok: true,
-          action: 'logs',
-          cid,
-          tail: 100,
-          exit_code: 0,
-          lines,
-          text: lines.join('\n') + '\n',
-        }) + '\n',
-        cid + ' body',
-      );
+      eq(r.body, logsBody(cid, lines), cid + ' body');
     }
     client.take();
   });
@@ -366,19 +357,7 @@ await runChecks('setup', async () => {
       const before = inspect('{{.State.StartedAt}}', 'hmt-ctl');
       const r = post('action=control', `op=${op}&cid=hmt-ctl`);
       eq(r.head, JSON_HEAD, 'head');
-      eq(
-        r.body,
-        JSON.stringify({
-          ok: true,
-          action: 'control',
-          op,
-          cid: 'hmt-ctl',
-          exit_code: 0,
-          output: 'hmt-ctl\n',
-          utc: utcOf(r.body),
-        }) + '\n',
-        'body',
-      );
+      eq(r.body, controlBody(op, 'hmt-ctl', r.body), 'body');
       eq(inspect('{{.State.Status}}', 'hmt-ctl'), state, 'state in the engine');
       if (op !== 'stop')
         ok(inspect('{{.State.StartedAt}}', 'hmt-ctl') !== before, op + ' did not start the container anew');

@@ -21,11 +21,15 @@ import {
   atExit,
   cgiAccess,
   check,
+  containerArgs,
+  controlBody,
   createSamples,
   engineSays,
   eq,
   httpClient,
   json,
+  LOGS_LINES,
+  logsBody,
   must,
   ok,
   opt,
@@ -117,40 +121,15 @@ async function listChecks(label, get, env, bin) {
 async function logsChecks(label, get, env, bin) {
   await check(label + ": logs return the container's real output", async () => {
     const reply = await get('action=logs&cid=hmt-logs');
-    const text = 'first line\nsecond\tline with a tab\nthird line\n';
     eq(reply.head, JSON_HEAD, 'head');
-    eq(
-      reply.body,
-      JSON.stringify({
-        ok: true,
-        action: 'logs',
-        cid: 'hmt-logs',
-        tail: 100,
-        exit_code: 0,
-        lines: ['first line', 'second\tline with a tab', 'third line'],
-        text,
-      }) + '\n',
-      'body',
-    );
+    eq(reply.body, logsBody('hmt-logs', LOGS_LINES), 'body');
   });
   await check(label + ': logs keep the last 100 lines', async () => {
     const reply = await get('action=logs&cid=hmt-many');
     const lines = [];
     for (let i = 51; i <= 150; i++) lines.push('line ' + i);
     eq(reply.head, JSON_HEAD, 'head');
-    eq(
-      reply.body,
-      JSON.stringify({
-        ok: true,
-        action: 'logs',
-        cid: 'hmt-many',
-        tail: 100,
-        exit_code: 0,
-        lines,
-        text: lines.join('\n') + '\n',
-      }) + '\n',
-      'body',
-    );
+    eq(reply.body, logsBody('hmt-many', lines), 'body');
   });
   await check(label + ": logs of a missing container give 409 with the engine's message", async () => {
     const reply = await get('action=logs&cid=hmt-nosuch');
@@ -187,14 +166,8 @@ async function controlChecks(label, get, post, env, bin) {
     await check(`${label}: control ${op} answers ok and the next list shows ${after}`, async () => {
       const before = startedAt('hmt-ctl');
       const reply = await post('action=control', `op=${op}&cid=hmt-ctl`);
-      const utc = utcOf(reply.body);
       eq(reply.head, JSON_HEAD, 'head');
-      eq(
-        reply.body,
-        JSON.stringify({ ok: true, action: 'control', op, cid: 'hmt-ctl', exit_code: 0, output: 'hmt-ctl\n', utc }) +
-          '\n',
-        'body',
-      );
+      eq(reply.body, controlBody(op, 'hmt-ctl', reply.body), 'body');
       eq(await stateOf('hmt-ctl'), after, 'state after ' + op);
       if (op !== 'stop') ok(startedAt('hmt-ctl') !== before, op + ' did not start the container anew');
     });
@@ -370,20 +343,7 @@ async function partMany() {
     ],
     { timeout: 480000 },
   );
-  podman(
-    'run',
-    '-d',
-    '--name',
-    'hmt-last',
-    '--network',
-    'none',
-    '--stop-timeout',
-    '3',
-    IMAGE,
-    'sh',
-    '-c',
-    'trap "exit 0" TERM; while :; do sleep 1; done',
-  );
+  podman('run', '-d', ...containerArgs('hmt-last', 'trap "exit 0" TERM; while :; do sleep 1; done'));
   const env = { DOCKER_BIN: PODMAN, PATH: SYS_PATH };
   const { get, post } = cgiAccess(HULLMON, env);
 
@@ -407,13 +367,8 @@ async function partMany() {
   await check('podman with many containers: the one made last stops by the id the list gives', async () => {
     const id = json((await get('action=list')).body).containers.find((c) => c.name === 'hmt-last').id;
     const reply = await post('action=control', `op=stop&cid=${id}`);
-    const utc = utcOf(reply.body);
     eq(reply.head, JSON_HEAD, 'head');
-    eq(
-      reply.body,
-      JSON.stringify({ ok: true, action: 'control', op: 'stop', cid: id, exit_code: 0, output: id + '\n', utc }) + '\n',
-      'body',
-    );
+    eq(reply.body, controlBody('stop', id, reply.body), 'body');
     const after = json((await get('action=list')).body).containers.find((c) => c.id === id);
     eq(after.state, 'exited', 'state after stop');
   });

@@ -218,6 +218,21 @@ export function utcOf(body) {
   ok(Math.abs(Date.parse(m[1]) - Date.now()) < 120000, 'utc is not now: ' + m[1]);
   return m[1];
 }
+// The body of a control that worked, its utc read from the reply `body`:
+// the engine's client prints the name or id it was given.
+export function controlBody(op, cid, body) {
+  return (
+    JSON.stringify({ ok: true, action: 'control', op, cid, exit_code: 0, output: cid + '\n', utc: utcOf(body) }) + '\n'
+  );
+}
+// The body of logs that worked and hold `lines` (at least one), at the
+// default tail.
+export function logsBody(cid, lines) {
+  return (
+    JSON.stringify({ ok: true, action: 'logs', cid, tail: 100, exit_code: 0, lines, text: lines.join('\n') + '\n' }) +
+    '\n'
+  );
+}
 // The version lives in project() of the top CMakeLists.txt, and only there.
 export function projectVersion(repo) {
   const m = /project\(\s*hullmon\s+VERSION\s+([0-9.]+)/.exec(
@@ -278,25 +293,23 @@ export const SAMPLES = [
   { name: 'hmt-new', state: 'created', script: 'sleep 1' },
 ];
 
+// What hmt-logs prints, line by line (servers_test's hms-logs runs the
+// same script).
+export const LOGS_LINES = ['first line', 'second\tline with a tab', 'third line'];
+
+// The options and command that make `name` a test container running
+// `script`: no network, 3 s to stop; `extra`: more options.
+export function containerArgs(name, script, extra = []) {
+  return ['--name', name, ...extra, '--network', 'none', '--stop-timeout', '3', IMAGE, 'sh', '-c', script];
+}
+
 // Creates SAMPLES through an engine's client: engine(...args) runs it and
 // returns its output, throwing when it fails. `extra`: options given to
 // every container. Returns once each is in its state and hmt-logs has
 // printed its lines.
 export async function createSamples(engine, extra = []) {
   for (const s of SAMPLES) {
-    const common = [
-      '--name',
-      s.name,
-      ...extra,
-      '--network',
-      'none',
-      '--stop-timeout',
-      '3',
-      IMAGE,
-      'sh',
-      '-c',
-      s.script,
-    ];
+    const common = containerArgs(s.name, s.script, extra);
     if (s.state === 'created') engine('create', ...common);
     else engine('run', '-d', ...common);
   }

@@ -20,7 +20,6 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   AUDIT_SOCKET,
-  IMAGE,
   JSON_HEAD,
   pageHead,
   SYS_PATH,
@@ -29,10 +28,14 @@ import {
   atExit,
   cgi,
   check,
+  containerArgs,
+  controlBody,
   eq,
   freePort,
   httpClient,
   json,
+  LOGS_LINES,
+  logsBody,
   must,
   ok,
   opt,
@@ -160,22 +163,7 @@ async function prepareEngine(stage) {
   atExit(removeContainers);
   removeContainers();
   for (const s of SAMPLES) {
-    podman(
-      'run',
-      '-d',
-      '--name',
-      s.name,
-      '--label',
-      'hullmon.sandbox=test',
-      '--network',
-      'none',
-      '--stop-timeout',
-      '3',
-      IMAGE,
-      'sh',
-      '-c',
-      s.script,
-    );
+    podman('run', '-d', ...containerArgs(s.name, s.script, ['--label', 'hullmon.sandbox=test']));
   }
   await waitFor("hms-done's exit", () => ['exited', 'stopped'].includes(engineState('hms-done')));
   podman('pause', 'hms-paused');
@@ -228,8 +216,6 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
       }) + '\n'
     );
   };
-  const controlBody = (op, cid, body) =>
-    JSON.stringify({ ok: true, action: 'control', op, cid, exit_code: 0, output: cid + '\n', utc: utcOf(body) }) + '\n';
 
   for (const how of Object.keys(ways)) {
     await check(`${label}: info with the password as ${how}, at /hullmon and through the plugin route`, async () => {
@@ -300,23 +286,7 @@ async function throughServer(label, http, { PASSWORD, runtime, direct, port, acc
 
   await check(label + ': logs with the password as a pwd parameter', async () => {
     const r = await get('pwd', plugin('pwd', 'action=logs&cid=hms-logs'));
-    const text = 'first line\nsecond\tline with a tab\nthird line\n';
-    eq(
-      [r.head, r.body],
-      [
-        JSON_HEAD,
-        JSON.stringify({
-          ok: true,
-          action: 'logs',
-          cid: 'hms-logs',
-          tail: 100,
-          exit_code: 0,
-          lines: ['first line', 'second\tline with a tab', 'third line'],
-          text,
-        }) + '\n',
-      ],
-      'reply',
-    );
+    eq([r.head, r.body], [JSON_HEAD, logsBody('hms-logs', LOGS_LINES)], 'reply');
   });
 
   for (const [op, after] of [

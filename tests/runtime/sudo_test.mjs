@@ -34,9 +34,12 @@ import {
   atExit,
   cgi,
   check,
+  controlBody,
   eq,
   httpClient,
   json,
+  LOGS_LINES,
+  logsBody,
   must,
   ok,
   opt,
@@ -514,24 +517,8 @@ await runChecks('setup', async () => {
   );
 
   await check("sudo route through lighttpd: logs, and the daemon's own refusal for a missing container", async () => {
-    const lines = ['first line', 'second\tline with a tab', 'third line'];
     let r = await get('action=logs&cid=hmt-logs');
-    eq(
-      [r.head, r.body],
-      [
-        JSON_HEAD,
-        JSON.stringify({
-          ok: true,
-          action: 'logs',
-          cid: 'hmt-logs',
-          tail: 100,
-          exit_code: 0,
-          lines,
-          text: lines.join('\n') + '\n',
-        }) + '\n',
-      ],
-      'hmt-logs',
-    );
+    eq([r.head, r.body], [JSON_HEAD, logsBody('hmt-logs', LOGS_LINES)], 'hmt-logs');
     r = await get('action=logs&cid=hmt-nosuch');
     const e = engineSays(ROOT_ENV, `'${DOCKER}' logs --tail 100 hmt-nosuch`);
     ok(e.status !== 0 && /No such container/.test(e.text), 'the engine refuses: ' + JSON.stringify(e));
@@ -623,22 +610,7 @@ await runChecks('setup', async () => {
         const before = inspect('{{.State.StartedAt}}', 'hmt-ctl');
         await takeAudit();
         const r = await post('action=control', `op=${op}&cid=hmt-ctl`);
-        eq(
-          [r.head, r.body],
-          [
-            JSON_HEAD,
-            JSON.stringify({
-              ok: true,
-              action: 'control',
-              op,
-              cid: 'hmt-ctl',
-              exit_code: 0,
-              output: 'hmt-ctl\n',
-              utc: utcOf(r.body),
-            }) + '\n',
-          ],
-          'reply',
-        );
+        eq([r.head, r.body], [JSON_HEAD, controlBody(op, 'hmt-ctl', r.body)], 'reply');
         eq(inspect('{{.State.Status}}', 'hmt-ctl'), state, 'state in the engine');
         if (op !== 'stop')
           ok(inspect('{{.State.StartedAt}}', 'hmt-ctl') !== before, op + ' did not start the container anew');
