@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
+import { fakeTimers } from './fake_timers.mjs';
 import {
   LOG_NO_WORKER,
   LOG_PIECE_CHARS,
@@ -61,29 +62,6 @@ test('lines are cut into pieces by count and by characters, a long line alone', 
   const many = Array.from({ length: 2500 }, () => x(10));
   assert.deepEqual(logWorkerCut(many, LOG_PIECE_LINES, LOG_PIECE_CHARS), [1000, 2000, 2500]);
 });
-
-// A clock that moves only when told.
-function fakeTimers() {
-  let now = 0;
-  let nextId = 1;
-  const pending = new Map();
-  return {
-    now: () => now,
-    setTimeout: (fire, ms) => {
-      pending.set(nextId, { at: now + ms, fire });
-      return nextId++;
-    },
-    clearTimeout: (id) => pending.delete(id),
-    advance(ms) {
-      now += ms;
-      for (const [id, t] of [...pending].sort((a, b) => a[1].at - b[1].at)) {
-        if (t.at > now || !pending.has(id)) continue;
-        pending.delete(id);
-        t.fire();
-      }
-    },
-  };
-}
 
 // A searcher on fake workers: each started worker records what it was
 // asked and can answer (by the real logRanges), break, or stay silent. It

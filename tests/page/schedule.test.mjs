@@ -3,36 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { repeater } from '../../src/page/js/schedule.js';
-
-// A clock that moves only when told, running each timer at its time.
-function fakeTimers() {
-  let now = 0;
-  let nextId = 1;
-  const pending = new Map();
-  return {
-    now: () => now,
-    setTimeout: (fire, ms) => {
-      const id = nextId++;
-      pending.set(id, { at: now + ms, fire });
-      return id;
-    },
-    clearTimeout: (id) => {
-      pending.delete(id);
-    },
-    // Runs every timer due up to `to`, in time order, then stops at `to`.
-    runTo(to) {
-      for (;;) {
-        let first = null;
-        for (const [id, t] of pending) if (t.at <= to && (!first || t.at < first[1].at)) first = [id, t];
-        if (!first) break;
-        pending.delete(first[0]);
-        now = first[1].at;
-        first[1].fire();
-      }
-      now = to;
-    },
-  };
-}
+import { fakeTimers } from './fake_timers.mjs';
 
 const LIVE = { every: 5000, retry: 30000 };
 const FOLLOW = { every: 2000, retry: 2000 };
