@@ -6,11 +6,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
+  DB,
+  WEB,
   done,
   launchBrowser,
   logText,
   logTextIs,
   openListed,
+  psOut,
   screenshot,
   settled,
   sleep,
@@ -22,22 +25,6 @@ import {
 
 const DASH = '\u2014';
 
-const WEB = {
-  id: '3f2a9c1d7e5b' + '4'.repeat(52),
-  name: 'web',
-  image: 'nginx:1.25-alpine',
-  state: 'running',
-  status: 'Up 2 hours',
-  ports: '0.0.0.0:8080->80/tcp',
-};
-const DB = {
-  id: '9b1e8d7c6a5f' + '5'.repeat(52),
-  name: 'db',
-  image: 'postgres:16',
-  state: 'exited',
-  status: 'Exited (0) 3 hours ago',
-  ports: '',
-};
 const XSS = {
   id: 'c0ffee00c0ff' + '6'.repeat(52),
   name: '<img src=x onerror=alert(1)>',
@@ -55,10 +42,6 @@ const ANON = {
   ports: '6379/tcp',
 };
 const ALL = [WEB, DB, XSS, ANON];
-
-function psOut(list) {
-  return list.map((c) => [c.id, c.name, c.image, c.state, c.status, c.ports].join('|') + '\n').join('');
-}
 
 // Four containers, one of each state the filter offers but "running" twice
 // over in the summary's eyes; only web is running and has usage figures.

@@ -185,6 +185,29 @@ export async function launchBrowser() {
   });
 }
 
+// Two containers that the tests of the table and the live view share: web
+// runs and publishes a port, db has exited. psOut(list) is the fake
+// runtime's ps.out for containers of this form, a line each.
+export const WEB = {
+  id: '3f2a9c1d7e5b' + '4'.repeat(52),
+  name: 'web',
+  image: 'nginx:1.25-alpine',
+  state: 'running',
+  status: 'Up 2 hours',
+  ports: '0.0.0.0:8080->80/tcp',
+};
+export const DB = {
+  id: '9b1e8d7c6a5f' + '5'.repeat(52),
+  name: 'db',
+  image: 'postgres:16',
+  state: 'exited',
+  status: 'Exited (0) 3 hours ago',
+  ports: '',
+};
+export function psOut(list) {
+  return list.map((c) => [c.id, c.name, c.image, c.state, c.status, c.ports].join('|') + '\n').join('');
+}
+
 // The browser and the node (the fake runtime found on PATH as docker, no
 // password) that a test file's tests share. shareBrowserAndNode() starts
 // both before the file's first test, then runs prepare(node), and closes

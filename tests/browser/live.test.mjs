@@ -9,6 +9,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import {
+  DB,
+  WEB,
   browser,
   done,
   listed,
@@ -16,6 +18,7 @@ import {
   logTextIs,
   node,
   openListed,
+  psOut,
   screenshot,
   settled,
   shareBrowserAndNode,
@@ -26,22 +29,6 @@ import {
 } from './harness.mjs';
 
 const DASH = '\u2014';
-const WEB = {
-  id: '3f2a9c1d7e5b' + '4'.repeat(52),
-  name: 'web',
-  image: 'nginx:1.25-alpine',
-  state: 'running',
-  status: 'Up 2 hours',
-  ports: '0.0.0.0:8080->80/tcp',
-};
-const DB = {
-  id: '9b1e8d7c6a5f' + '5'.repeat(52),
-  name: 'db',
-  image: 'postgres:16',
-  state: 'exited',
-  status: 'Exited (0) 3 hours ago',
-  ports: '',
-};
 const CACHE = {
   id: '77aa88bb99cc' + '6'.repeat(52),
   name: 'cache',
@@ -51,9 +38,6 @@ const CACHE = {
   ports: '6379/tcp',
 };
 
-function psOut(list) {
-  return list.map((c) => [c.id, c.name, c.image, c.state, c.status, c.ports].join('|') + '\n').join('');
-}
 const statsOut = (rows) => rows.map(([c, cpu, mem]) => `${c.id.slice(0, 12)}|${cpu}|${mem}\n`).join('');
 
 // The usage command as slow as Docker's; it notes its start and end (in ms
