@@ -531,33 +531,24 @@ TEST(Actions, CidsRefusedBeforeAnyCommandLine) {
         {std::string(129, 'a'), std::string(129, 'a')},
     };
     for (const auto &r : refused) {
-        const std::string logs = "action=logs&cid=" + encoded(r.cid);
+        // logs and inspect echo the cid they refuse; control does not.
+        for (const char *action : {"logs", "inspect"}) {
+            const std::string query = std::string("action=") + action + "&cid=" + encoded(r.cid);
+            run_case(action_case{query.c_str(),
+                                 query.c_str(),
+                                 false,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 30,
+                                 {},
+                                 "Status: 400 Bad Request\r\n" + kHead +
+                                     "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
+                                 {}});
+        }
         const std::string control = "action=control&op=stop&cid=" + encoded(r.cid);
-        run_case(action_case{logs.c_str(),
-                             logs.c_str(),
-                             false,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             30,
-                             {},
-                             "Status: 400 Bad Request\r\n" + kHead +
-                                 "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
-                             {}});
         run_case(action_case{
             control.c_str(), control.c_str(), true, nullptr, nullptr, nullptr, 30, {}, control_refused, {}});
-        const std::string inspect = "action=inspect&cid=" + encoded(r.cid);
-        run_case(action_case{inspect.c_str(),
-                             inspect.c_str(),
-                             false,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             30,
-                             {},
-                             "Status: 400 Bad Request\r\n" + kHead +
-                                 "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
-                             {}});
     }
 
     for (const std::string &cid : {std::string("_abc"), std::string("web_1.2-x"), std::string(128, 'a')}) {
