@@ -1,6 +1,8 @@
 // The README's pictures of the page (scripts/screenshots.sh, `make
-// screenshots`): the sandbox's containers through lighttpd, in the light
-// and the dark theme, with the log card of the sample that crashed open.
+// screenshots`): the sandbox's containers through lighttpd; in the light
+// theme with the log card of the sample that crashed open, in the dark
+// theme with the details card of the crash loop open (why, and its last
+// deaths).
 //
 // Inputs (environment): as harness.mjs, and SANDBOX_DOCKER_BIN, the
 // sandbox's podman; SHOTS_DIR, where the pictures go.
@@ -14,6 +16,8 @@ if (!dockerBin || !out) throw new Error('set SANDBOX_DOCKER_BIN and SHOTS_DIR');
 
 // The row that needs attention, whose logs the card shows.
 const CRASHED = 'sample-crash';
+// The container that keeps dying, whose details the card shows.
+const LOOP = 'sample-crashloop';
 
 const [browser, server] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin })]);
 try {
@@ -28,9 +32,21 @@ try {
     const wait = { timeout: 30000, polling: 100 };
     await page.waitForFunction((name) => document.getElementById('rows')?.textContent.includes(name), CRASHED, wait);
     await page.waitForFunction(() => /\d%/.test(document.getElementById('rows')?.textContent || ''), null, wait);
-    await page.getByRole('button', { name: `logs ${CRASHED}` }).click();
-    await page.waitForFunction(() => document.querySelectorAll('#logBody .ln').length > 0, null, wait);
-    await page.evaluate(() => window.scrollTo(0, 0));
+    if (theme === 'light') {
+      await page.getByRole('button', { name: `logs ${CRASHED}`, exact: true }).click();
+      await page.waitForFunction(() => document.querySelectorAll('#logBody .ln').length > 0, null, wait);
+      await page.evaluate(() => window.scrollTo(0, 0));
+    } else {
+      // A few deaths first, so the timeline folds a run of them.
+      await page.waitForTimeout(8000);
+      await page.getByRole('button', { name: `details ${LOOP}`, exact: true }).click();
+      await page.waitForFunction(
+        () => /died with code 3/.test(document.getElementById('detailEventsBody')?.textContent || ''),
+        null,
+        wait,
+      );
+      await page.evaluate(() => document.getElementById('detailCard').scrollIntoView());
+    }
     await page.waitForTimeout(300);
     await page.screenshot({ path: path.join(out, `page-${theme}.png`) });
     await context.close();

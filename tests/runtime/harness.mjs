@@ -147,7 +147,9 @@ for (const sig of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 // the lines that came since the last call.
 const auditDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-audit-'));
 fs.chmodSync(auditDir, 0o755);
-atExit(() => fs.rmSync(auditDir, { recursive: true, force: true }));
+// On every way out, process.exit included (a script's cleanup mode ends
+// so without the cleanups).
+process.on('exit', () => fs.rmSync(auditDir, { recursive: true, force: true }));
 export const AUDIT_SOCKET = path.join(auditDir, 'syslog.sock');
 const auditFile = path.join(auditDir, 'lines');
 let auditTaken = 0;
