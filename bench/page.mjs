@@ -24,10 +24,10 @@
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { freePort, waitForPort } from '../tests/browser/lighttpd_port.mjs';
 
 // playwright-core is the browser tests' own package (tests/browser/package.json).
 const { chromium } = createRequire(new URL('../tests/browser/package.json', import.meta.url))('playwright-core');
@@ -46,17 +46,6 @@ const median = (a) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 const ms = (v) => v.toFixed(1);
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 // One lighttpd serving the page as it is at /hullmon and the page as it was
 // at /hullmon-before. The page before asks /hullmon for its list; the list
@@ -92,19 +81,7 @@ async function startServer(env) {
   const child = spawn(LIGHTTPD, ['-D', '-f', path.join(dir, 'lighttpd.conf')], { stdio: 'ignore' });
   const server = { child, dir, origin: `http://127.0.0.1:${port}` };
   servers.push(server);
-  for (let i = 0; ; i++) {
-    const up = await new Promise((r) => {
-      const s = net.connect(port, '127.0.0.1');
-      s.once('connect', () => {
-        s.destroy();
-        r(true);
-      });
-      s.once('error', () => r(false));
-    });
-    if (up) break;
-    if (i > 200 || child.exitCode !== null) throw new Error('lighttpd did not start');
-    await new Promise((r) => setTimeout(r, 25));
-  }
+  await waitForPort(port, child, path.join(dir, 'error.log'));
   return server;
 }
 async function stopServer(s) {

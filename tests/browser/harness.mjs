@@ -9,10 +9,10 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
+import { freePort, waitForPort } from './lighttpd_port.mjs';
 
 export const HULLMON_BIN = path.resolve(need('HULLMON_BIN'));
 export const FAKE_RUNTIME = path.resolve(need('FAKE_RUNTIME'));
@@ -35,37 +35,6 @@ function need(name) {
   const v = process.env[name];
   if (!v) throw new Error(`set ${name}`);
   return v;
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForPort(port, child, log) {
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    if (child.exitCode !== null) {
-      throw new Error(`lighttpd exited: ${fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : ''}`);
-    }
-    const ok = await new Promise((resolve) => {
-      const sock = net.connect(port, '127.0.0.1');
-      sock.once('connect', () => {
-        sock.destroy();
-        resolve(true);
-      });
-      sock.once('error', () => resolve(false));
-    });
-    if (ok) return;
-    if (Date.now() > deadline) throw new Error('lighttpd did not start listening');
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 const quote = (s) => JSON.stringify(String(s));
