@@ -27,7 +27,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { freePort, waitForPort } from '../tests/browser/lighttpd_port.mjs';
+import { chromiumOptions, freePort, waitForPort } from '../tests/browser/launch.mjs';
 
 // playwright-core is the browser tests' own package (tests/browser/package.json).
 const { chromium } = createRequire(new URL('../tests/browser/package.json', import.meta.url))('playwright-core');
@@ -480,18 +480,7 @@ async function logFigures(browser) {
   return { keys, matches, regex, regexKeys, regexMatches, drawn, shown };
 }
 
-const browser = await chromium.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ],
-});
+const browser = await chromium.launch(chromiumOptions(CHROMIUM));
 const engines = [];
 let many = null;
 let sorts = null;

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
-import { freePort, waitForPort } from './lighttpd_port.mjs';
+import { chromiumOptions, freePort, waitForPort } from './launch.mjs';
 
 export const HULLMON_BIN = path.resolve(need('HULLMON_BIN'));
 export const FAKE_RUNTIME = path.resolve(need('FAKE_RUNTIME'));
@@ -140,18 +140,7 @@ export async function startServer({
 
 export async function launchBrowser() {
   // Playwright gives every launch a fresh, temporary user-data folder.
-  return chromium.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  return chromium.launch(chromiumOptions(CHROMIUM));
 }
 
 // Two containers that the tests of the table and the live view share: web
@@ -368,6 +357,17 @@ export async function logTextIs(page, want, timeout = 5000) {
     if (Date.now() > deadline) throw new Error(`log body ${JSON.stringify(got)}, not ${want}`);
     await sleep(20);
   }
+}
+
+// Opens the log card of the table's first row in `page` (a page or a
+// frame) and waits until it shows a line.
+export async function openLogs(page) {
+  await page
+    .locator('#rows tr')
+    .first()
+    .getByRole('button', { name: /^logs / })
+    .click();
+  await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
 }
 
 export async function screenshot(page, name) {

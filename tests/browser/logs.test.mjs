@@ -13,6 +13,7 @@ import {
   listed,
   node,
   openListed,
+  openLogs,
   screenshot,
   settled,
   shareBrowserAndNode,
@@ -55,15 +56,6 @@ const open = (files, opts = {}) => openListed(browser, node, '/hullmon', { 'ps.o
 async function done(p) {
   assert.equal(await p.page.evaluate(() => window.__pwned), undefined);
   await closeClean(p);
-}
-
-async function openLogs(page) {
-  await page
-    .locator('#rows tr')
-    .first()
-    .getByRole('button', { name: /^logs / })
-    .click();
-  await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
 }
 
 // The lines as the card shows them, only those shown.

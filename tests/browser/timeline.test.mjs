@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { browser, done, node, openListed, settled, shareBrowserAndNode, until } from './harness.mjs';
+import { browser, done, node, openListed, openLogs, settled, shareBrowserAndNode, until } from './harness.mjs';
 
 // The page shows times on the browser's clock: the browser runs in UTC.
 process.env.TZ = 'UTC';
@@ -96,12 +96,7 @@ describe('the log card', () => {
   test('Timestamps is kept under hullmon_log_times; the window choice asks for since', async () => {
     const p = await open({ 'logs.out': 'one\ntwo\n' });
     const { page, seen } = p;
-    await page
-      .locator('#rows tr')
-      .first()
-      .getByRole('button', { name: /^logs / })
-      .click();
-    await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
+    await openLogs(page);
     const logsAsked = () => seen.requests.filter((r) => /action=logs/.test(r.url)).map((r) => r.url);
     assert.doesNotMatch(logsAsked()[0], /since|until|timestamps/);
     await page.click('#logTimes');

@@ -1,9 +1,30 @@
-// Where a lighttpd of the browser tests (and of bench/page.mjs) listens:
-// a free port to give it, and the wait until it listens there. Node's
-// standard library only; importing it does nothing.
+// How the browser tests and bench/page.mjs start their tools: a free port
+// for lighttpd and the wait until it listens there, and the options
+// Chromium is launched with. Node's standard library only; importing it
+// does nothing.
 
 import fs from 'node:fs';
 import net from 'node:net';
+
+/**
+ * The options of playwright's chromium.launch for the Chromium at
+ * `executablePath`: headless, and none of its own traffic (updates, sync)
+ * beside the page's.
+ */
+export function chromiumOptions(executablePath) {
+  return {
+    executablePath,
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  };
+}
 
 /** A port on 127.0.0.1 that nothing listens on now. */
 export function freePort() {
