@@ -30,6 +30,8 @@ import {
   logsBody,
   ok,
   opt,
+  refusedControlBody,
+  refusedLogsBody,
   run,
   runChecks,
   skip,
@@ -392,18 +394,8 @@ await runChecks('setup', async () => {
       ok(e.status !== 0 && c.says.test(e.text), 'the engine itself should refuse: ' + JSON.stringify(e));
       eq(r.head, 'Status: 409 Conflict\r\n' + JSON_HEAD, 'head');
       const [op, cid] = c.post ? c.post.split('&').map((kv) => kv.split('=')[1]) : [null, 'hmt-nosuch'];
-      const body = c.post
-        ? { ok: false, action: 'control', op, cid, exit_code: e.status, output: e.text, utc: utcOf(r.body) }
-        : {
-            ok: false,
-            action: 'logs',
-            cid,
-            tail: 100,
-            exit_code: e.status,
-            lines: e.text.split('\n').filter(Boolean),
-            text: e.text,
-          };
-      eq(r.body, JSON.stringify(body) + '\n', 'body');
+      const body = c.post ? refusedControlBody(op, cid, e, r.body) : refusedLogsBody(cid, e);
+      eq(r.body, body, 'body');
       client.take();
     });
   }

@@ -33,6 +33,8 @@ import {
   must,
   ok,
   opt,
+  refusedControlBody,
+  refusedLogsBody,
   run,
   runChecks,
   skip,
@@ -136,19 +138,7 @@ async function logsChecks(label, get, env, bin) {
     const e = engineSays(env, `'${bin}' logs --tail 100 hmt-nosuch`);
     ok(e.status !== 0 && e.text.length > 0, 'the engine itself should fail: ' + JSON.stringify(e));
     eq(reply.head, 'Status: 409 Conflict\r\n' + JSON_HEAD, 'head');
-    eq(
-      reply.body,
-      JSON.stringify({
-        ok: false,
-        action: 'logs',
-        cid: 'hmt-nosuch',
-        tail: 100,
-        exit_code: e.status,
-        lines: e.text.split('\n').filter(Boolean),
-        text: e.text,
-      }) + '\n',
-      'body',
-    );
+    eq(reply.body, refusedLogsBody('hmt-nosuch', e), 'body');
   });
 }
 
@@ -178,21 +168,8 @@ async function controlChecks(label, get, post, env, bin) {
       const reply = await post('action=control', 'op=stop&cid=hmt-nosuch');
       const e = engineSays(env, `'${bin}' stop hmt-nosuch`);
       ok(e.status !== 0 && e.text.length > 0, 'the engine itself should fail: ' + JSON.stringify(e));
-      const utc = utcOf(reply.body);
       eq(reply.head, 'Status: 409 Conflict\r\n' + JSON_HEAD, 'head');
-      eq(
-        reply.body,
-        JSON.stringify({
-          ok: false,
-          action: 'control',
-          op: 'stop',
-          cid: 'hmt-nosuch',
-          exit_code: e.status,
-          output: e.text,
-          utc,
-        }) + '\n',
-        'body',
-      );
+      eq(reply.body, refusedControlBody('stop', 'hmt-nosuch', e, reply.body), 'body');
     },
   );
 }
@@ -288,36 +265,11 @@ async function partDaemonDown() {
     const logs = await get('action=logs&cid=web1');
     const el = engineSays(env, "'docker' logs --tail 100 web1");
     eq(logs.head, 'Status: 409 Conflict\r\n' + JSON_HEAD, 'logs head');
-    eq(
-      logs.body,
-      JSON.stringify({
-        ok: false,
-        action: 'logs',
-        cid: 'web1',
-        tail: 100,
-        exit_code: el.status,
-        lines: el.text.split('\n').filter(Boolean),
-        text: el.text,
-      }) + '\n',
-      'logs body',
-    );
+    eq(logs.body, refusedLogsBody('web1', el), 'logs body');
     const ctl = await post('action=control', 'op=restart&cid=web1');
     const ec = engineSays(env, "'docker' restart web1");
-    const utc = utcOf(ctl.body);
     eq(ctl.head, 'Status: 409 Conflict\r\n' + JSON_HEAD, 'control head');
-    eq(
-      ctl.body,
-      JSON.stringify({
-        ok: false,
-        action: 'control',
-        op: 'restart',
-        cid: 'web1',
-        exit_code: ec.status,
-        output: ec.text,
-        utc,
-      }) + '\n',
-      'control body',
-    );
+    eq(ctl.body, refusedControlBody('restart', 'web1', ec, ctl.body), 'control body');
   });
 }
 

@@ -233,6 +233,35 @@ export function logsBody(cid, lines) {
     '\n'
   );
 }
+// The bodies of a control and of logs the engine refused (a 409), from
+// `said`, the engine's own { status, text } for the same command line (as
+// engineSays gives it); the control's utc is read from the reply `body`.
+export function refusedControlBody(op, cid, said, body) {
+  return (
+    JSON.stringify({
+      ok: false,
+      action: 'control',
+      op,
+      cid,
+      exit_code: said.status,
+      output: said.text,
+      utc: utcOf(body),
+    }) + '\n'
+  );
+}
+export function refusedLogsBody(cid, said) {
+  return (
+    JSON.stringify({
+      ok: false,
+      action: 'logs',
+      cid,
+      tail: 100,
+      exit_code: said.status,
+      lines: said.text.split('\n').filter(Boolean),
+      text: said.text,
+    }) + '\n'
+  );
+}
 // The version lives in project() of the top CMakeLists.txt, and only there.
 export function projectVersion(repo) {
   const m = /project\(\s*hullmon\s+VERSION\s+([0-9.]+)/.exec(

@@ -43,6 +43,8 @@ import {
   must,
   ok,
   opt,
+  refusedControlBody,
+  refusedLogsBody,
   run,
   runChecks,
   skip,
@@ -522,22 +524,7 @@ await runChecks('setup', async () => {
     r = await get('action=logs&cid=hmt-nosuch');
     const e = engineSays(ROOT_ENV, `'${DOCKER}' logs --tail 100 hmt-nosuch`);
     ok(e.status !== 0 && /No such container/.test(e.text), 'the engine refuses: ' + JSON.stringify(e));
-    eq(
-      [r.head, r.body],
-      [
-        'Status: 409 Conflict\r\n' + JSON_HEAD,
-        JSON.stringify({
-          ok: false,
-          action: 'logs',
-          cid: 'hmt-nosuch',
-          tail: 100,
-          exit_code: e.status,
-          lines: e.text.split('\n').filter(Boolean),
-          text: e.text,
-        }) + '\n',
-      ],
-      'hmt-nosuch',
-    );
+    eq([r.head, r.body], ['Status: 409 Conflict\r\n' + JSON_HEAD, refusedLogsBody('hmt-nosuch', e)], 'hmt-nosuch');
   });
 
   await check(
@@ -647,16 +634,7 @@ await runChecks('setup', async () => {
         r.out,
         'Status: 409 Conflict\r\n' +
           JSON_HEAD +
-          JSON.stringify({
-            ok: false,
-            action: 'control',
-            op: 'stop',
-            cid: 'hmt-stubborn',
-            exit_code: 124,
-            output: 'hullmon: timed out after 2 s\n',
-            utc: utcOf(body),
-          }) +
-          '\n',
+          refusedControlBody('stop', 'hmt-stubborn', { status: 124, text: 'hullmon: timed out after 2 s\n' }, body),
         'reply',
       );
       // hullmon has ended, and with it everything it started.
