@@ -126,6 +126,13 @@ void run_case(const action_case &c) {
     EXPECT_EQ(std::multiset<std::string>(runner.commands.begin(), runner.commands.end()), c.ran);
 }
 
+// A request of `query` (a POST with no body when `post`) from a script: no
+// browser headers, the 30 s deadline, a runtime that prints nothing. The
+// query names the case.
+void run_plain(const std::string &query, bool post, const std::string &want, const std::multiset<std::string> &ran) {
+    run_case(action_case{query.c_str(), query.c_str(), post, nullptr, nullptr, nullptr, 30, {}, want, ran});
+}
+
 TEST(Actions, ListRunsBothCommandsAndReportsWhatTheyLeft) {
     const action_case cases[] = {
         {"both commands answer",
@@ -380,17 +387,7 @@ TEST(Serve, EmbedAddresses) {
         const std::string query = line.substr(tab + 1);
         const bool embedded = line.substr(0, tab) == "yes";
         ASSERT_TRUE(embedded || line.substr(0, tab) == "no") << line;
-        run_case(action_case{query.c_str(),
-                             query.c_str(),
-                             false,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             30,
-                             {},
-                             expected_page(embedded),
-                             {},
-                             nullptr});
+        run_plain(query, false, expected_page(embedded), {});
         ++rows;
     }
     EXPECT_GT(rows, 0);
@@ -448,48 +445,26 @@ TEST(Actions, CidsRefusedBeforeAnyCommandLine) {
         // logs and inspect echo the cid they refuse; control does not.
         for (const char *action : {"logs", "inspect"}) {
             const std::string query = std::string("action=") + action + "&cid=" + encoded(r.cid);
-            run_case(action_case{query.c_str(),
-                                 query.c_str(),
-                                 false,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 30,
-                                 {},
-                                 "Status: 400 Bad Request\r\n" + kHead +
-                                     "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" + r.echoed + "\"}\n",
-                                 {}});
+            run_plain(query, false,
+                      "Status: 400 Bad Request\r\n" + kHead + "{\"ok\":false,\"error\":\"invalid_cid\",\"cid\":\"" +
+                          r.echoed + "\"}\n",
+                      {});
         }
         const std::string control = "action=control&op=stop&cid=" + encoded(r.cid);
-        run_case(action_case{
-            control.c_str(), control.c_str(), true, nullptr, nullptr, nullptr, 30, {}, control_refused, {}});
+        run_plain(control, true, control_refused, {});
     }
 
     for (const std::string &cid : {std::string("_abc"), std::string("web_1.2-x"), std::string(128, 'a')}) {
         const std::string logs = "action=logs&cid=" + cid;
         const std::string control = "action=control&op=stop&cid=" + cid;
-        run_case(action_case{logs.c_str(),
-                             logs.c_str(),
-                             false,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             30,
-                             {},
-                             kHead + "{\"ok\":true,\"action\":\"logs\",\"cid\":\"" + cid +
-                                 "\",\"tail\":100,\"exit_code\":0,\"lines\":[],\"text\":\"\"}\n",
-                             {"'/usr/bin/docker' logs --tail 100 " + cid + " 2>&1"}});
-        run_case(action_case{control.c_str(),
-                             control.c_str(),
-                             true,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             30,
-                             {},
-                             kHead + "{\"ok\":true,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"" + cid +
-                                 "\",\"exit_code\":0,\"output\":\"\",\"utc\":\"{UTC}\"}\n",
-                             {"'/usr/bin/docker' stop " + cid + " 2>&1"}});
+        run_plain(logs, false,
+                  kHead + "{\"ok\":true,\"action\":\"logs\",\"cid\":\"" + cid +
+                      "\",\"tail\":100,\"exit_code\":0,\"lines\":[],\"text\":\"\"}\n",
+                  {"'/usr/bin/docker' logs --tail 100 " + cid + " 2>&1"});
+        run_plain(control, true,
+                  kHead + "{\"ok\":true,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"" + cid +
+                      "\",\"exit_code\":0,\"output\":\"\",\"utc\":\"{UTC}\"}\n",
+                  {"'/usr/bin/docker' stop " + cid + " 2>&1"});
     }
 }
 
