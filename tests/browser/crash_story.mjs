@@ -12,12 +12,13 @@
 
 import assert from 'node:assert/strict';
 import { logText } from './harness.mjs';
+import { IMAGE } from './podman_sandbox.mjs';
 
 /** The options and command of the counting container. */
 export const COUNTING = [
   '--restart',
   'on-failure:3',
-  'localhost/hullmon-sandbox:latest',
+  IMAGE,
   'sh',
   '-c',
   'for i in 1 2 3; do echo count $i; sleep 0.2; done; exit 3',

@@ -21,17 +21,11 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
+import { IMAGE, LOOP, SANDBOX as PODMAN_SANDBOX, SANDBOX_SH } from './podman_sandbox.mjs';
 
-const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
-const SANDBOX = path.join(
-  path.dirname(path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'))),
-  'docker-engine-page',
-);
+const SANDBOX = path.join(path.dirname(PODMAN_SANDBOX), 'docker-engine-page');
 const DOCKER_CLIENT = '/usr/bin/docker';
-const IMAGE = 'localhost/hullmon-sandbox:latest';
 const SYS_PATH = '/usr/sbin:/usr/bin:/sbin:/bin';
 
 function skip(why) {
@@ -75,7 +69,6 @@ async function waitFor(what, fn) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-const LOOP = 'trap "exit 0" TERM; while :; do sleep 1; done';
 // name, docker run options, script
 const CONTAINERS = [
   ['hmp-sick', ['--health-cmd', 'false', '--health-interval', '1s', '--health-retries', '1'], LOOP],

@@ -1,6 +1,7 @@
 // The browser tests' way into the real-engine tests' podman sandbox
 // (scripts/sandbox.sh): where it is, whether it can run here, its podman,
-// and the containers a test makes in it and removes again.
+// and the containers a test makes in it and removes again. The script, the
+// image and the looping script serve the sandbox's Docker Engine too.
 //
 // Inputs (environment): SANDBOX_DIR, the sandbox folder (by default
 // build/sandbox). Importing this module does nothing; a test calls
@@ -13,8 +14,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
 export const SANDBOX = path.resolve(process.env.SANDBOX_DIR || path.join(REPO, 'build', 'sandbox'));
 export const PODMAN = path.join(SANDBOX, 'bin', 'podman'); // the sandbox's wrapper
+// The busybox image scripts/sandbox.sh builds, in podman and in dockerd.
 export const IMAGE = 'localhost/hullmon-sandbox:latest';
 // A container's script that runs until it is stopped, and then ends at once.
 export const LOOP = 'trap "exit 0" TERM; while :; do sleep 1; done';
@@ -74,10 +77,7 @@ export function removeContainers(prefix) {
  * removes what an earlier run named `prefix` left in it.
  */
 export function prepareSandbox(prefix) {
-  const prep = spawnSync(path.join(REPO, 'scripts', 'sandbox.sh'), ['-d', SANDBOX, 'prepare'], {
-    encoding: 'utf8',
-    timeout: 300000,
-  });
+  const prep = spawnSync(SANDBOX_SH, ['-d', SANDBOX, 'prepare'], { encoding: 'utf8', timeout: 300000 });
   if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
   removeContainers(prefix);
 }
