@@ -28,6 +28,7 @@ import {
   eq,
   LOGS_LINES,
   logsBody,
+  needDockerd,
   ok,
   opt,
   refusedControlBody,
@@ -35,6 +36,7 @@ import {
   run,
   runChecks,
   skip,
+  startDockerd,
   sleep,
   utcOf,
 } from './harness.mjs';
@@ -42,7 +44,6 @@ import {
 const HULLMON = opt('hullmon');
 const SANDBOX = opt('sandbox');
 const REPO = opt('repo');
-const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
 const DOCKER_CLIENT = '/usr/bin/docker'; // Debian's docker.io client
 const LIST_ARGS = 'ps -a --format {{.ID}}|{{.Names}}|{{.Image}}|{{.State}}|{{.Status}}|{{.Ports}}';
 const STATS_ARGS = 'stats --no-stream --format {{.ID}}|{{.CPUPerc}}|{{.MemUsage}}';
@@ -208,18 +209,9 @@ async function pageShowsColours(env) {
 // ---------------------------------------------------------------- main
 
 if (process.getuid && process.getuid() !== 0) skip('the Docker Engine runs as root here; run the test as root');
-const missing = run(SANDBOX_SH, ['-d', SANDBOX, 'missing', 'docker']).out.trim();
-if (missing) skip('missing Debian packages: ' + missing + ' (tests/runtime/setup.sh installs them)');
-
-atExit(() => {
-  const r = run(SANDBOX_SH, ['-d', SANDBOX, 'undockerd'], SLOW);
-  if (r.status !== 0) console.log('undockerd: ' + r.all);
-});
-const started = run(SANDBOX_SH, ['-d', SANDBOX, 'dockerd'], SLOW);
-if (started.status !== 0) skip('the Docker Engine did not start here:\n' + started.all);
-const HOST = started.out.trim();
+needDockerd(REPO, SANDBOX);
+const HOST = startDockerd(REPO, SANDBOX);
 ENGINE_ENV = { DOCKER_HOST: HOST, PATH: SYS_PATH };
-console.log('Docker Engine at ' + HOST);
 
 await runChecks('setup', async () => {
   const VERSION = run(HULLMON, ['--version']).out.trim();

@@ -360,6 +360,36 @@ export async function createSamples(engine, extra = []) {
   throw new Error('hmt-logs printed nothing');
 }
 
+// ---------------------------------------------------------------- the sandbox's Docker Engine
+
+// Debian's dockerd as scripts/sandbox.sh of the checkout `repo` runs it,
+// with its data in the folder `sandbox`: one engine a test script of its
+// own, reached through the socket it names.
+const sandboxSh = (repo, sandbox, ...args) =>
+  run(path.join(repo, 'scripts', 'sandbox.sh'), ['-d', sandbox, ...args], { timeout: 120000 });
+
+// Ends the script as skipped where a Debian package the engine needs is
+// missing.
+export function needDockerd(repo, sandbox) {
+  const missing = sandboxSh(repo, sandbox, 'missing', 'docker').out.trim();
+  if (missing) skip('missing Debian packages: ' + missing + ' (tests/runtime/setup.sh installs them)');
+}
+// Stops the engine and removes its files; nothing where none runs.
+export function stopDockerd(repo, sandbox) {
+  const r = sandboxSh(repo, sandbox, 'undockerd');
+  if (r.status !== 0) console.log('undockerd: ' + r.all);
+}
+// Starts the engine, stopped again at exit, and gives its DOCKER_HOST; ends
+// the script as skipped where it does not start here.
+export function startDockerd(repo, sandbox) {
+  atExit(() => stopDockerd(repo, sandbox));
+  const started = sandboxSh(repo, sandbox, 'dockerd');
+  if (started.status !== 0) skip('the Docker Engine did not start here:\n' + started.all);
+  const host = started.out.trim();
+  console.log('Docker Engine at ' + host);
+  return host;
+}
+
 // ---------------------------------------------------------------- servers
 
 function portFree(port) {

@@ -41,6 +41,7 @@ import {
   LOGS_LINES,
   logsBody,
   must,
+  needDockerd,
   ok,
   opt,
   refusedControlBody,
@@ -48,6 +49,8 @@ import {
   run,
   runChecks,
   skip,
+  startDockerd,
+  stopDockerd,
   sleep,
   startAuditSink,
   startLighttpd,
@@ -60,7 +63,6 @@ import {
 
 const SANDBOX = opt('sandbox');
 const REPO = opt('repo');
-const SANDBOX_SH = path.join(REPO, 'scripts', 'sandbox.sh');
 // Fixed, so that the cleanup test finds it; no dot, or sudo would skip it.
 const RULE_FILE = '/etc/sudoers.d/hullmon-runtime-test';
 const DOCKER = '/usr/bin/docker';
@@ -71,14 +73,10 @@ const ID_MAX = 128; // hullmon's id check: 1 to 128 characters
 function removeRule() {
   fs.rmSync(RULE_FILE, { force: true });
 }
-function stopEngine() {
-  const r = run(SANDBOX_SH, ['-d', SANDBOX, 'undockerd'], SLOW);
-  if (r.status !== 0) console.log('undockerd: ' + r.all);
-}
 
 if (process.argv[2] === 'cleanup') {
   removeRule();
-  stopEngine();
+  stopDockerd(REPO, SANDBOX);
   process.exit(0);
 }
 
@@ -151,21 +149,16 @@ if (version[0] * 10000 + version[1] * 100 + version[2] < 10910) {
 }
 if (run('id', ['-u', 'www-data']).out.trim() !== String(WWW.uid)) skip('no user www-data of uid 33, as on Debian');
 if (!fs.existsSync(DOCKER)) skip(DOCKER + ' is missing (tests/runtime/setup.sh installs docker.io)');
-const missing = run(SANDBOX_SH, ['-d', SANDBOX, 'missing', 'docker']).out.trim();
-if (missing) skip('missing Debian packages: ' + missing + ' (tests/runtime/setup.sh installs them)');
+needDockerd(REPO, SANDBOX);
 if (!fs.existsSync('/usr/sbin/lighttpd')) skip('lighttpd is missing (tests/runtime/setup.sh installs it)');
 if (fs.existsSync(RULE_FILE)) {
   console.log(RULE_FILE + " exists: a run that was killed left it, or it is not the test's; remove it first");
   process.exit(1);
 }
 
-atExit(stopEngine);
-const started = run(SANDBOX_SH, ['-d', SANDBOX, 'dockerd'], SLOW);
-if (started.status !== 0) skip('the Docker Engine did not start here:\n' + started.all);
-const HOST = started.out.trim();
+const HOST = startDockerd(REPO, SANDBOX);
 const ROOT_ENV = { DOCKER_HOST: HOST, PATH: SYS_PATH };
 const docker = (...a) => must(DOCKER, a, { ...SLOW, env: ROOT_ENV });
-console.log('Docker Engine at ' + HOST);
 
 await runChecks('setup', async () => {
   const VERSION = projectVersion(REPO);
