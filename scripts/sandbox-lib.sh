@@ -97,6 +97,15 @@ run_sample() {
         "$IMAGE" sh -c "$1" >/dev/null
 }
 
+# compose_labels PROJECT SERVICE: the options that put a sample in a
+# compose project, as the engine's compose tool labels its containers.
+compose_labels() {
+    printf -- '--label com.docker.compose.project=%s --label com.docker.compose.service=%s' "$1" "$2"
+    if [ "$engine" != sb_docker ]; then
+        printf -- ' --label io.podman.compose.project=%s --label io.podman.compose.service=%s' "$1" "$2"
+    fi
+}
+
 # The sample containers go to the engine that $engine names: sb_podman
 # (the default) or sb_docker.
 engine=sb_podman
@@ -114,17 +123,24 @@ cmd_samples() {
     # One that needs attention: it exits with an error code of its own.
     crash='echo "crash: loading /etc/app.conf"; printf "\033[31mcrash: /etc/app.conf: no such file\033[0m\n"; exit 3'
 
+    # The web and the worker are one compose project, "shop", labelled as
+    # Docker Compose labels its containers; podman-compose adds its own
+    # labels beside those. The page shows the project as a group.
+    web_labels=$(compose_labels shop web)
+    worker_labels=$(compose_labels shop worker)
+    # shellcheck disable=SC2086 # one word per option
     if [ "$engine" = sb_docker ]; then
         # The sandbox's Docker Engine runs without a bridge network.
-        run_sample sample-web --network none -- "$web"
-    elif ! run_sample sample-web -p 127.0.0.1::8080 -- "$web" 2>"$dir/web.err"; then
+        run_sample sample-web $web_labels --network none -- "$web"
+    elif ! run_sample sample-web $web_labels -p 127.0.0.1::8080 -- "$web" 2>"$dir/web.err"; then
         # Publishing a port needs the engine's network stack; without it
         # the page still shows a running container, just with no port.
         say "no published port here ($(head -n 1 "$dir/web.err")); sample-web runs without one"
         remove_containers sample-web
-        run_sample sample-web --network none -- "$web"
+        run_sample sample-web $web_labels --network none -- "$web"
     fi
-    run_sample sample-worker --network none -- "$worker"
+    # shellcheck disable=SC2086 # one word per option
+    run_sample sample-worker $worker_labels --network none -- "$worker"
     run_sample sample-paused --network none -- "$ticker"
     run_sample sample-batch --network none -- "$batch"
     run_sample sample-crash --network none -- "$crash"
