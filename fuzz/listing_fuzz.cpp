@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "api/container_table.h"
-#include "api/fields.h"
+#include "engine/container_table.h"
+#include "engine/fields.h"
 #include "fuzz_support.h"
 
 namespace {

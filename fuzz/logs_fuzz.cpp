@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/logs.h"
+#include "actions/logs.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

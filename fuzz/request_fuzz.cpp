@@ -42,10 +42,10 @@
 #include <vector>
 
 #include "api/action.h"
-#include "api/container_table.h"
 #include "cgi/intake.h"
 #include "cgi/query.h"
 #include "cgi/request.h"
+#include "engine/container_table.h"
 #include "expected_page.h"
 #include "fake_runner.h"
 #include "fuzz_support.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/control.h"
-#include "api/events.h"
-#include "api/info.h"
-#include "api/inspect.h"
-#include "api/list.h"
-#include "api/logs.h"
+#include "actions/control.h"
+#include "actions/events.h"
+#include "actions/info.h"
+#include "actions/inspect.h"
+#include "actions/list.h"
+#include "actions/logs.h"
 #include "reply/reply.h"
 
 const action_entry kActions[] = {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "api/runtime.h"
 #include "cgi/request.h"
+#include "engine/runtime.h"
 #include "proc/runner.h"
 
 // Parameter buffers, terminator included: a value keeps at most size - 1

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "api/action.h"
-#include "api/runtime.h"
 #include "cgi/query.h"
+#include "engine/runtime.h"
 #include "reply/reply.h"
 
 namespace {

@@ -14,12 +14,16 @@ if(NOT SRC)
 endif()
 
 set(may_use_top api page cgi reply proc)
-set(may_use_api cgi reply proc)
+set(may_use_api actions engine cgi reply proc)
+# Until the actions stop reaching back to the routing's action_call and the
+# engine readers stop writing replies, the moved files keep their old uses.
+set(may_use_actions api engine cgi reply proc)
+set(may_use_engine reply)
 set(may_use_page reply)
 set(may_use_cgi reply proc)
 set(may_use_reply)
 set(may_use_proc)
-set(folders top api page cgi reply proc)
+set(folders top api actions engine page cgi reply proc)
 # Headers only their own folder may include.
 set(private_reply/json_str.h reply)
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/cid.h"
+#include "engine/cid.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Engine events read into one vocabulary: each engine's line forms, the
 // lines that are not events, and the order, cap and health changes of a
 // whole output.
-#include "api/engine_events.h"
+#include "engine/engine_events.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // leaves to the full JSON parser, and, over many lines made wrong one byte
 // at a time, that every line it reads is one object the full parser reads
 // with the same members.
-#include "api/event_members.h"
+#include "engine/event_members.h"
 
 #include <gtest/gtest.h>
 

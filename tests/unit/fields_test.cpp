@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "api/fields.h"
-#include "api/logs.h"
-#include "api/state_word.h"
+#include "actions/logs.h"
+#include "engine/fields.h"
+#include "engine/state_word.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "api/inspect_details.h"
+#include "engine/inspect_details.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "api/runtime_block.h"
+#include "engine/runtime_block.h"
 #include "memory_stream.h"
 #include "reply/head.h"
 #include "reply/json_str.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/runtime.h"
+#include "engine/runtime.h"
 #include "scoped_env.h"
 
 namespace {

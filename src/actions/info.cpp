@@ -1,11 +1,11 @@
-#include "api/info.h"
+#include "actions/info.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "api/control.h"
-#include "api/runtime_block.h"
+#include "actions/control.h"
+#include "engine/runtime_block.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 

@@ -1,16 +1,16 @@
-#include "api/inspect.h"
+#include "actions/inspect.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "api/cid.h"
-#include "api/inspect_details.h"
+#include "engine/cid.h"
+#include "engine/inspect_details.h"
 #include "reply/reply.h"
 
 namespace {
 
-// The details object of api/inspect_details.h, member by member in the
+// The details object of engine/inspect_details.h, member by member in the
 // order the reply documents.
 void write_texts(json_scope &in, const char *key, const std::vector<std::string> &texts) {
     json_scope list = reply_array(in, key);

@@ -1,8 +1,8 @@
-#include "api/state_word.h"
+#include "engine/state_word.h"
 
 #include <cstring>
 
-#include "api/fields.h"
+#include "engine/fields.h"
 
 namespace {
 

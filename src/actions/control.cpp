@@ -1,11 +1,11 @@
-#include "api/control.h"
+#include "actions/control.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "api/cid.h"
 #include "cgi/audit.h"
 #include "cgi/origin.h"
+#include "engine/cid.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 

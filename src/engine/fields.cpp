@@ -1,4 +1,4 @@
-#include "api/fields.h"
+#include "engine/fields.h"
 
 #include <cstring>
 

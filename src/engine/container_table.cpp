@@ -1,4 +1,4 @@
-#include "api/container_table.h"
+#include "engine/container_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "api/fields.h"
-#include "api/state_word.h"
+#include "engine/fields.h"
+#include "engine/state_word.h"
 
 namespace {
 

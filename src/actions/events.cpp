@@ -1,12 +1,12 @@
-#include "api/events.h"
+#include "actions/events.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
 
-#include "api/cid.h"
-#include "api/engine_events.h"
+#include "engine/cid.h"
+#include "engine/engine_events.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 

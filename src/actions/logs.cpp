@@ -1,10 +1,10 @@
-#include "api/logs.h"
+#include "actions/logs.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "api/cid.h"
-#include "api/fields.h"
+#include "engine/cid.h"
+#include "engine/fields.h"
 #include "reply/reply.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "api/cid.h"
+#include "engine/cid.h"
 
 namespace {
 

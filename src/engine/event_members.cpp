@@ -1,4 +1,4 @@
-#include "api/event_members.h"
+#include "engine/event_members.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "api/runtime.h"
+#include "engine/runtime.h"
 
 #include <unistd.h>
 

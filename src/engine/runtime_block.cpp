@@ -1,4 +1,4 @@
-#include "api/runtime_block.h"
+#include "engine/runtime_block.h"
 
 #include "reply/reply.h"
 

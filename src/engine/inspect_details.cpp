@@ -1,4 +1,4 @@
-#include "api/inspect_details.h"
+#include "engine/inspect_details.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>

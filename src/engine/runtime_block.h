@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "api/runtime.h"
+#include "engine/runtime.h"
 
 // Writes "runtime":{"available":...,"bin":...,"label":...} with no comma on
 // either side. When no runtime is available, bin and label are written as

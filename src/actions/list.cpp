@@ -1,10 +1,10 @@
-#include "api/list.h"
+#include "actions/list.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "api/container_table.h"
-#include "api/runtime_block.h"
+#include "engine/container_table.h"
+#include "engine/runtime_block.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 

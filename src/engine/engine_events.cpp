@@ -1,4 +1,4 @@
-#include "api/engine_events.h"
+#include "engine/engine_events.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "api/event_members.h"
+#include "engine/event_members.h"
 #include "reply/utc_now.h"
 
 namespace {
