@@ -23,6 +23,8 @@ extern const char kFrameAncestorsDefault[];
 // letters, digits and "-._~/%". Anything else (unset, empty, a control
 // character, ";" or ",", which would end the directive or the policy, a
 // quote other than the two keywords, a bare "*" or a scheme alone, which
-// would let any site frame the page) gives kFrameAncestorsDefault: the
-// framing stays with the page's own origin.
+// would let any site frame the page, a wildcard "*." over a single label or
+// over a common public suffix such as "co.uk" or "github.io", which would
+// let every site under it frame the page) gives kFrameAncestorsDefault:
+// the framing stays with the page's own origin.
 const char *frame_ancestors_from_text(const char *text);

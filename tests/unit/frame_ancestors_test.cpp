@@ -19,6 +19,13 @@ TEST(FrameAncestors, SourceListsTakenAsGiven) {
         "https://[::1]:8443",
         "https://kelm.example.org/dashboard/",
         "http://kelm-1.lan",
+        // A wildcard over a name of one's own, also when that name ends in
+        // a public suffix or starts like one.
+        "https://*.example.com",
+        "https://*.example.co.uk:8443",
+        "*.dash.github.io",
+        "https://*.co.uk.example.org",
+        "https://*.mycom.net",
     };
     for (const char *text : good) EXPECT_STREQ(frame_ancestors_from_text(text), text) << text;
     const std::string longest = "https://" + std::string(kFrameAncestorsMax - 12, 'a') + ".org";
@@ -48,6 +55,21 @@ TEST(FrameAncestors, AnythingElseGivesSelf) {
         "https:",
         "https://*",
         "http://*:*",
+        // A wildcard over a top-level domain or a public suffix: every
+        // stranger's site under it, in any case and with any scheme, port
+        // or path, also beside an allowed source.
+        "*.com",
+        "https://*.com",
+        "http://*.com:*",
+        "*.org/dashboard/",
+        "https://*.lan",
+        "*.co.uk",
+        "https://*.CO.UK",
+        "https://*.com.au:443",
+        "https://*.github.io",
+        "https://*.herokuapp.com",
+        "'self' https://*.co.jp",
+        "https://kelm.example.org https://*.net",
         // Quotes other than the two keywords.
         "'unsafe-inline'",
         "'SELF'",
