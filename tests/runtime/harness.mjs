@@ -511,7 +511,10 @@ export function httpClient(base) {
 // container `cid`) as the page sends it, with op and cid in the query and
 // the body, the same control with op and cid in the body alone, as other
 // clients post it, and a logs request through the plugin route, each with
-// the password in the query as the page sends it to a host. Then the
+// the password in the query as the page sends it to a host; the logs
+// request also signs in with Basic holding the password in its user-name
+// field too, as `curl -u SECRET:` users send it (a server's remote-user
+// field would log that name). Then the
 // server's access log `logFile` may hold the password in no form, from its
 // first line on (the checks before sent it too), and the request part (the
 // first quoted field) of the log's last four lines, those of these
@@ -533,7 +536,11 @@ export async function accessLogged(http, logFile, password, cid) {
     eq(control.status, 200, 'control status');
   }
   eq(
-    (await http('/plugins?plugin=docker?action=logs&cid=' + cid + '&' + pwd, { headers: referer })).status,
+    (
+      await http('/plugins?plugin=docker?action=logs&cid=' + cid + '&' + pwd, {
+        headers: { ...referer, Authorization: 'Basic ' + Buffer.from(password + ':' + password).toString('base64') },
+      })
+    ).status,
     200,
     'logs status',
   );
@@ -552,6 +559,7 @@ export async function accessLogged(http, logFile, password, cid) {
     encodeURIComponent(password),
     encodeURIComponent(password).replaceAll('%20', '+'),
     password.replaceAll(' ', '+'),
+    Buffer.from(password + ':' + password).toString('base64'),
     'pwd=',
   ])) {
     ok(!whole.includes(form), 'the access log holds ' + JSON.stringify(form) + ':\n' + whole);
