@@ -1,38 +1,18 @@
 #include "actions/control.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cgi/audit.h"
 #include "cgi/origin.h"
 #include "engine/cid.h"
+#include "engine/control_op.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 
-namespace {
-
-// The operations, in the order the replies list them. Only these words
-// ever follow the runtime's name on a control command line.
-const char *const kOps[] = {"start", "stop", "restart"};
-
-bool known_op(const char *op) {
-    for (const char *known : kOps)
-        if (std::strcmp(op, known) == 0) return true;
-    return false;
-}
-
-}  // namespace
-
-void reply_control_ops(json_scope &in, const char *key) {
-    json_scope ops = reply_array(in, key);
-    for (const char *op : kOps) reply_element(ops, op);
-    reply_array_end(ops);
-}
-
 void action_control(const action_call &call) {
     FILE *const out = call.out;
-    const char *op = call.op;
-    const char *cid = call.cid;
+    const char *op = call.params.op;
+    const char *cid = call.params.cid;
     const runtime_selection &rt = call.rt;
     // Every control request leaves one line in the system log, what became
     // of it included.
@@ -56,11 +36,12 @@ void action_control(const action_call &call) {
         reply_runtime_missing(out);
         return;
     }
-    if (!known_op(op)) {
+    if (!known_control_op(op)) {
         audit_control_refused(call.req, op, cid, "invalid_op");
         reply_error(out, "400 Bad Request", "invalid_op");
-        json_scope reply = reply_scope(out);
-        reply_control_ops(reply, "supported");
+        json_scope supported = reply_array(out, "supported");
+        for (const char *known : kControlOps) reply_element(supported, known);
+        reply_array_end(supported);
         reply_end(out);
         return;
     }

@@ -50,15 +50,15 @@ void write_event(json_scope &events, const engine_event &e) {
 
 void action_events(const action_call &call) {
     FILE *const out = call.out;
-    const char *cid = call.cid;
+    const char *cid = call.params.cid;
     const runtime_selection &rt = call.rt;
     if (*cid && !valid_cid(cid)) {
         reply_invalid(out, "invalid_cid", "cid", cid);
         return;
     }
-    const long since = since_seconds(call.since);
+    const long since = since_seconds(call.params.since);
     if (!since) {
-        reply_invalid(out, "invalid_since", "since", call.since,
+        reply_invalid(out, "invalid_since", "since", call.params.since,
                       "since is a whole number of seconds back from now, 1 to 604800");
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/action.h"
+#include "actions/action_call.h"
 
 // The window an events request may ask for, in seconds back from now, and
 // the one it gets without asking.

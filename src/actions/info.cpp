@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "actions/control.h"
+#include "engine/control_op.h"
 #include "engine/runtime_block.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
@@ -20,10 +20,14 @@ void action_info(const action_call &call) {
     emit_runtime_block(out, call.rt);
     reply_int(out, "pid", getpid());
     reply_member(out, "utc", utc);
-    reply_supported_actions(out);
+    json_scope supported = reply_array(out, "supported");
+    for (const action_entry &a : call.supported) reply_element(supported, a.name);
+    reply_array_end(supported);
     json_scope control = reply_object(out, "control");
     reply_member(control, "method", "POST");
-    reply_control_ops(control, "ops");
+    json_scope ops = reply_array(control, "ops");
+    for (const char *op : kControlOps) reply_element(ops, op);
+    reply_array_end(ops);
     reply_object_end(control);
     reply_end(out);
 }

@@ -132,7 +132,7 @@ void write_details(FILE *out, const inspect_details &d) {
 
 void action_inspect(const action_call &call) {
     FILE *const out = call.out;
-    const char *cid = call.cid;
+    const char *cid = call.params.cid;
     const runtime_selection &rt = call.rt;
     if (!valid_cid(cid)) {
         reply_invalid(out, "invalid_cid", "cid", cid);

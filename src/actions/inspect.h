@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/action.h"
+#include "actions/action_call.h"
 
 // The inspect action, the page's own (the host's "supported" lists leave it
 // out): checks the identifier, then the runtime, runs

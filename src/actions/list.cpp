@@ -50,7 +50,7 @@ void action_list(const action_call &call) {
         // unless the caller asked for the rows alone (usage=0): then only
         // the listing runs, and the reply is that of a usage command that
         // printed nothing.
-        const bool with_usage = std::strcmp(call.usage, "0") != 0;
+        const bool with_usage = std::strcmp(call.params.usage, "0") != 0;
         char listing_command[kCommandSize];
         char usage_command[kCommandSize];
         std::snprintf(listing_command, sizeof listing_command, kListingFormat, rt.bin);

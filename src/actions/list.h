@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/action.h"
+#include "actions/action_call.h"
 
 // The list action: runs the runtime's listing and usage commands together
 // (the listing alone when the usage parameter is exactly "0"), fills its

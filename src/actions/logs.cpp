@@ -30,21 +30,21 @@ size_t next_log_element(const char **pos, const char *end, char *line) {
 
 void action_logs(const action_call &call) {
     FILE *const out = call.out;
-    const char *cid = call.cid;
+    const char *cid = call.params.cid;
     const runtime_selection &rt = call.rt;
     if (!valid_cid(cid)) {
         reply_invalid(out, "invalid_cid", "cid", cid);
         return;
     }
-    if (!valid_log_time(call.since)) {
-        reply_invalid(out, "invalid_since", "since", call.since, "since is a time in Unix seconds");
+    if (!valid_log_time(call.params.since)) {
+        reply_invalid(out, "invalid_since", "since", call.params.since, "since is a time in Unix seconds");
         return;
     }
-    if (!valid_log_time(call.until)) {
-        reply_invalid(out, "invalid_until", "until", call.until, "until is a time in Unix seconds");
+    if (!valid_log_time(call.params.until)) {
+        reply_invalid(out, "invalid_until", "until", call.params.until, "until is a time in Unix seconds");
         return;
     }
-    const char *stamps = call.timestamps;
+    const char *stamps = call.params.timestamps;
     if (*stamps && std::strcmp(stamps, "1") != 0 && std::strcmp(stamps, "0") != 0) {
         reply_invalid(out, "invalid_timestamps", "timestamps", stamps, "timestamps is 1 (or 0)");
         return;
@@ -58,8 +58,8 @@ void action_logs(const action_call &call) {
     // for, so that a plain request runs the same command line as ever.
     char window[80] = "";
     int at = 0;
-    if (*call.since) at += std::snprintf(window + at, sizeof window - at, " --since %s", call.since);
-    if (*call.until) at += std::snprintf(window + at, sizeof window - at, " --until %s", call.until);
+    if (*call.params.since) at += std::snprintf(window + at, sizeof window - at, " --since %s", call.params.since);
+    if (*call.params.until) at += std::snprintf(window + at, sizeof window - at, " --until %s", call.params.until);
     if (std::strcmp(stamps, "1") == 0) std::snprintf(window + at, sizeof window - at, " --timestamps");
     char command[kCommandSize];
     std::snprintf(command, sizeof command, "'%s' logs --tail %d%s %s 2>&1", rt.bin, kLogTail, window, cid);

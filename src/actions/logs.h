@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "api/action.h"
+#include "actions/action_call.h"
 
 // Log lines a logs request asks the runtime for.
 constexpr int kLogTail = 100;

@@ -1,6 +1,5 @@
 #include "api/action.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "actions/control.h"
@@ -9,26 +8,25 @@
 #include "actions/inspect.h"
 #include "actions/list.h"
 #include "actions/logs.h"
-#include "reply/reply.h"
 
+namespace {
+
+// Routing compares names exactly; an empty action is the listing.
 const action_entry kActions[] = {
     {"list", action_list},
     {"info", action_info},
     {"logs", action_logs},
     {"control", action_control},
 };
-const int kActionCount = sizeof kActions / sizeof kActions[0];
 
 const action_entry kPageActions[] = {
     {"inspect", action_inspect},
     {"events", action_events},
 };
 
-void reply_supported_actions(FILE *out) {
-    json_scope names = reply_array(out, "supported");
-    for (const action_entry &a : kActions) reply_element(names, a.name);
-    reply_array_end(names);
-}
+}  // namespace
+
+const action_table kSupportedActions = {kActions, sizeof kActions / sizeof kActions[0]};
 
 action_handler find_action(const char *name) {
     if (!*name) return action_list;

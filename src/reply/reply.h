@@ -70,8 +70,8 @@ void reply_no_runtime_message(FILE *out);
 void reply_plugin_identity(FILE *out);
 
 // The reply's own object as a scope (a comma always due: "ok" comes
-// first), for a writer that puts its member into any object
-// (reply_control_ops). Writes nothing.
+// first), for a writer that puts its member into any object. Writes
+// nothing.
 json_scope reply_scope(FILE *out);
 
 // Members of the reply itself, each written with its comma first.

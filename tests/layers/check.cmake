@@ -1,8 +1,9 @@
 # The one-way rule of src/: each folder includes only the folders it may
 # use, every include is written from src/ ("cgi/query.h"), and none climbs
 # with "../". And replies are written in one vocabulary: json_str, with
-# which a key could be escaped by hand, is seen only inside reply/. Prints
-# every include that breaks a rule and fails.
+# which a key could be escaped by hand, is seen only inside reply/. No
+# action includes another. Prints every include that breaks a rule and
+# fails.
 #
 # usage: cmake -DSRC=<src folder> -P tests/layers/check.cmake
 #
@@ -15,9 +16,8 @@ endif()
 
 set(may_use_top api page cgi reply proc)
 set(may_use_api actions engine cgi reply proc)
-# Until the actions stop reaching back to the routing's action_call and the
-# engine readers stop writing replies, the moved files keep their old uses.
-set(may_use_actions api engine cgi reply proc)
+set(may_use_actions engine cgi reply proc)
+# Until the engine readers stop writing replies, they keep their old use.
 set(may_use_engine reply)
 set(may_use_page reply)
 set(may_use_cgi reply proc)
@@ -61,6 +61,20 @@ foreach(source ${sources})
       message("src/${source}: includes \"${target}\", which only ${private_${target}}/ may use; write replies with reply/reply.h")
       math(EXPR broken "${broken} + 1")
       continue()
+    endif()
+    if(to STREQUAL from AND from STREQUAL "actions")
+      # One action never includes another: what two actions share lies
+      # below them, or comes to them through the call. An action's header
+      # is one that declares its handler.
+      get_filename_component(own ${source} NAME_WE)
+      get_filename_component(other ${target} NAME_WE)
+      if(NOT own STREQUAL other AND EXISTS ${SRC}/${target})
+        file(STRINGS ${SRC}/${target} handlers REGEX "^void action_[a-z_]+\\(const action_call")
+        if(handlers)
+          message("src/${source}: includes \"${target}\", another action; share through engine/ or the call")
+          math(EXPR broken "${broken} + 1")
+        endif()
+      endif()
     endif()
     if(to STREQUAL from AND NOT from STREQUAL "top")
       continue()

@@ -1,0 +1,2 @@
+#pragma once
+// What every action shares is no action: including it is allowed.

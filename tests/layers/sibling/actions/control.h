@@ -1,0 +1,5 @@
+#pragma once
+
+struct action_call;
+
+void action_control(const action_call &call);

@@ -1,0 +1,1 @@
+#include "actions/action_call.h"
