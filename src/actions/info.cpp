@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "actions/runtime_block.h"
 #include "engine/control_op.h"
-#include "engine/runtime_block.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actions/runtime_block.h"
 #include "engine/container_table.h"
-#include "engine/runtime_block.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 

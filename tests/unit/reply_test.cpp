@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "engine/runtime_block.h"
+#include "actions/runtime_block.h"
 #include "memory_stream.h"
 #include "reply/head.h"
 #include "reply/json_str.h"

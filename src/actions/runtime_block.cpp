@@ -1,4 +1,4 @@
-#include "engine/runtime_block.h"
+#include "actions/runtime_block.h"
 
 #include "reply/reply.h"
 
