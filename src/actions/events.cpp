@@ -9,6 +9,7 @@
 #include "engine/engine_events.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
+#include "util/date.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ long since_seconds(const char *text) {
 }
 
 void write_event(json_scope &events, const engine_event &e) {
-    char time[32];
-    if (!format_event_time(e.time_ns, time)) std::strcpy(time, "1970-01-01T00:00:00.000Z");
+    // The reader keeps only times from 1970 to 2262, which all have a text.
+    char time[kRfc3339MillisSize];
+    format_rfc3339_millis(e.time_ns / kNsPerSecond, static_cast<long>(e.time_ns % kNsPerSecond), time);
     json_scope item = reply_element_object(events);
     reply_member(item, "time", time);
     reply_member(item, "id", e.id.c_str());
@@ -93,7 +95,7 @@ void action_events(const action_call &call) {
     event_batch batch;
     if (status == 0) {
         try {
-            batch = collect_engine_events(result.text.get(), (static_cast<long long>(now) + 1) * 1000000000LL - 1);
+            batch = collect_engine_events(result.text.get(), (static_cast<long long>(now) + 1) * kNsPerSecond - 1);
         } catch (const std::bad_alloc &) {
             // As an output too big to hold: a failure, never a part.
             status = -1;

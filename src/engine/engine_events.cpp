@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "engine/event_members.h"
-#include "reply/utc_now.h"
+#include "util/date.h"
 
 namespace {
 
 using nlohmann::json;
-
-constexpr long long kNsPerSecond = 1000000000LL;
 
 using kind = event_member::kind;
 
@@ -71,79 +68,28 @@ bool members_of_document(const char *line, size_t length, json *document, event_
     return true;
 }
 
-bool digits(const char *s, int count, long *value) {
-    long v = 0;
-    for (int i = 0; i < count; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        v = v * 10 + (s[i] - '0');
-    }
-    *value = v;
-    return true;
-}
-
-// Days from 1970-01-01 to the civil date, years counted from March so that
-// the leap day comes last.
-long long days_from_civil(long year, long month, long day) {
-    year -= month <= 2;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yoe = year - era * 400;
-    const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-// Podman's time: RFC 3339 with up to nine digits of fraction and a "Z" or
-// an offset ("2026-12-13T09:38:23.317929747Z", "...+01:00").
-bool parse_rfc3339(std::string_view text, long long *ns) {
-    const char *s = text.data();
-    const char *end = s + text.size();
-    long year, month, day, hour, minute, second;
-    if (text.size() < 20 || !digits(s, 4, &year) || s[4] != '-' || !digits(s + 5, 2, &month) || s[7] != '-' ||
-        !digits(s + 8, 2, &day) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s + 11, 2, &hour) ||
-        s[13] != ':' || !digits(s + 14, 2, &minute) || s[16] != ':' || !digits(s + 17, 2, &second))
-        return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
-    const char *p = s + 19;
-    long long fraction = 0;
-    if (p < end && *p == '.') {
-        ++p;
-        int n = 0;
-        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++n)
-            if (n < 9) fraction = fraction * 10 + (*p - '0');
-        if (n == 0) return false;
-        for (; n < 9; ++n) fraction *= 10;
-    }
-    long offset = 0;
-    if (p < end && (*p == 'Z' || *p == 'z')) {
-        ++p;
-    } else if (p < end && (*p == '+' || *p == '-')) {
-        long oh, om;
-        if (end - p < 6 || !digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59)
-            return false;
-        offset = (oh * 3600 + om * 60) * (*p == '-' ? -1 : 1);
-        p += 6;
-    } else {
-        return false;
-    }
-    if (p != end) return false;
-    const long long secs = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
-    *ns = secs * kNsPerSecond + fraction;
-    return true;
-}
-
-// Docker's time: timeNano, else time in seconds.
+// Docker's time: timeNano, else time in seconds. A time before 1970, or
+// after what nanoseconds since 1970 hold (the year 2262), is no time the
+// reply can write.
 bool docker_time(const event_members &m, long long *ns) {
     if (m.time_nano.is == kind::integer) {
+        if (m.time_nano.number < 0) return false;
         *ns = m.time_nano.number;
         return true;
     }
     if (m.time_seconds.is == kind::integer) {
-        const long long s = m.time_seconds.number;
-        if (s < 0 || s > 253402300799LL) return false;
-        *ns = s * kNsPerSecond;
-        return true;
+        utc_instant at;
+        at.seconds = m.time_seconds.number;
+        return unix_ns(at, ns);
     }
     return false;
+}
+
+// Podman's time: RFC 3339 ("2026-12-13T09:38:23.317929747Z",
+// "...+01:00"), within the same range as docker's.
+bool podman_time(std::string_view text, long long *ns) {
+    utc_instant at;
+    return parse_rfc3339(text, &at) && unix_ns(at, ns);
 }
 
 // A whole number in 0..255 from an exit code as either engine writes it:
@@ -206,7 +152,7 @@ bool event_of_members(const event_members &m, engine_event *event) {
     } else {
         // podman: {"ID","Name","Status","Time","Type","ContainerExitCode","health_status"}
         if (m.status.is != kind::text || m.id.is != kind::text || m.time.is != kind::text ||
-            !parse_rfc3339(m.time.text, &event->time_ns))
+            !podman_time(m.time.text, &event->time_ns))
             return false;
         id = m.id.text;
         event->action = normal_action(m.status.text, &health);
@@ -273,20 +219,4 @@ event_batch collect_engine_events(const char *text, long long until_ns) {
     batch.events.reserve(count);
     for (size_t i = 0; i < count; ++i) batch.events.push_back(std::move(kept_events[kept_events.size() - 1 - i]));
     return batch;
-}
-
-bool format_event_time(long long ns, char *out) {
-    if (ns < 0) return false;
-    char whole[kUtcTextSize];
-    if (!format_utc(static_cast<std::time_t>(ns / kNsPerSecond), whole)) return false;
-    // "YYYY-MM-DDTHH:MM:SS" then ".mmmZ".
-    std::memcpy(out, whole, 19);
-    const long ms = static_cast<long>(ns % kNsPerSecond / 1000000);
-    out[19] = '.';
-    out[20] = static_cast<char>('0' + ms / 100);
-    out[21] = static_cast<char>('0' + ms / 10 % 10);
-    out[22] = static_cast<char>('0' + ms % 10);
-    out[23] = 'Z';
-    out[24] = '\0';
-    return true;
 }

@@ -20,7 +20,7 @@ constexpr size_t kEventIdLength = 12;
 // to its first colon, so that docker's details after it (a command line)
 // never leave the program.
 struct engine_event {
-    long long time_ns = 0;  // nanoseconds since 1970, UTC
+    long long time_ns = 0;  // nanoseconds since 1970, UTC: 1970 to 2262
     std::string id;         // the container id's first 12 characters
     std::string name;       // the container's name, empty when the event lacks it
     std::string action;
@@ -31,7 +31,8 @@ struct engine_event {
 // What one engine output holds: the events kept, newest first, at most
 // kMaxEvents; whether older ones were left out for that cap; and how many
 // lines were not events (not JSON, not an object, or without an id, an
-// action or a time).
+// action or a time, or with a time before 1970 or after 2262, which no
+// event of the reply can carry).
 struct event_batch {
     std::vector<engine_event> events;
     bool more = false;
@@ -53,8 +54,3 @@ bool parse_engine_event(const char *line, size_t length, engine_event *event);
 // reports only changes). Events of the same nanosecond keep the engine's
 // order.
 event_batch collect_engine_events(const char *text, long long until_ns);
-
-// Writes `ns` (nanoseconds since 1970) as RFC 3339 UTC to the millisecond,
-// "2026-12-13T09:38:23.317Z", into out (at least 25 bytes). Returns false,
-// writing nothing, outside 1970 to 9999.
-bool format_event_time(long long ns, char *out);

@@ -1,7 +1,8 @@
 #include "engine/inspect_details.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "util/date.h"
 
 namespace {
 
@@ -77,38 +78,6 @@ bool read_texts(const json &obj, const char *key, std::vector<std::string> *out)
 bool read_time(const json &obj, const char *key, std::string *out) {
     std::string raw;
     return read_text(obj, key, &raw) && (raw.empty() ? (out->clear(), true) : utc_time_text(raw, out));
-}
-
-// Reads `count` decimal digits at s into *value.
-bool digits(const char *s, int count, int *value) {
-    *value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        *value = *value * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-long long days_from_civil(long long y, int m, int d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(long long z, long long *y, int *m, int *d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *y = yoe + era * 400 + (*m <= 2);
 }
 
 bool read_state(const json &c, inspect_details *d) {
@@ -257,52 +226,14 @@ bool read_labels_env(const json &c, inspect_details *d) {
 }  // namespace
 
 bool utc_time_text(const std::string &time, std::string *out) {
-    // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)
-    const char *s = time.c_str();
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (time.size() < 20 || !digits(s, 4, &year) || s[4] != '-' || !digits(s + 5, 2, &month) || s[7] != '-' ||
-        !digits(s + 8, 2, &day) || (s[10] != 'T' && s[10] != 't') || !digits(s + 11, 2, &hour) || s[13] != ':' ||
-        !digits(s + 14, 2, &minute) || s[16] != ':' || !digits(s + 17, 2, &second))
-        return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
-    const char *p = s + 19;
-    int millis = 0;
-    if (*p == '.') {
-        ++p;
-        int count = 0;
-        while (*p >= '0' && *p <= '9') {
-            if (count < 3) millis = millis * 10 + (*p - '0');
-            ++count;
-            ++p;
-        }
-        if (count == 0 || count > 9) return false;
-        for (; count < 3; ++count) millis *= 10;
-    }
-    int offset = 0;  // minutes east of UTC
-    if (*p == 'Z' || *p == 'z') {
-        ++p;
-    } else if (*p == '+' || *p == '-') {
-        int oh = 0, om = 0;
-        if (!digits(p + 1, 2, &oh) || p[3] != ':' || !digits(p + 4, 2, &om) || oh > 23 || om > 59) return false;
-        offset = (oh * 60 + om) * (*p == '-' ? -1 : 1);
-        p += 6;
-    } else {
-        return false;
-    }
-    if (*p) return false;
-    if (year == 1 && month == 1 && day == 1) {
+    utc_instant at;
+    if (!parse_rfc3339(time, &at)) return false;
+    if (time.compare(0, 10, "0001-01-01") == 0) {
         out->clear();
         return true;
     }
-    long long minutes = days_from_civil(year, month, day) * 1440 + hour * 60LL + minute - offset;
-    const long long days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
-    const long long in_day = minutes - days * 1440;
-    long long y = 0;
-    int m = 0, d = 0;
-    civil_from_days(days, &y, &m, &d);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02d.%03dZ", y, m, d, in_day / 60, in_day % 60,
-                  second, millis);
+    char text[kRfc3339MillisSize];
+    if (!format_rfc3339_millis(at.seconds, at.nanos, text)) return false;
     *out = text;
     return true;
 }

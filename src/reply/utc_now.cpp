@@ -3,46 +3,11 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
+#include "util/date.h"
 
-void put_digits(char *at, long value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
-}  // namespace
-
-// The calendar breakdown of a time from 1970 up to the end of year 9999,
-// done by arithmetic: gmtime would first load the node's time zone file,
-// which costs a file read and heap blocks on every request for a result
-// UTC never needs. Returns false outside that range.
-bool format_utc(std::time_t now, char *out) {
-    if (now < 0) return false;
-    const long long days = now / 86400;
-    const long secs = static_cast<long>(now % 86400);
-    // Civil date from a day count, with years starting in March so that
-    // the leap day comes last.
-    const long long z = days + 719468;
-    const long long era = z / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long day = static_cast<long>(doy - (153 * mp + 2) / 5 + 1);
-    const long month = static_cast<long>(mp < 10 ? mp + 3 : mp - 9);
-    const long long year = yoe + era * 400 + (month <= 2);
-    if (year > 9999) return false;
-    std::memcpy(out, "0000-00-00T00:00:00Z", 21);
-    put_digits(out, static_cast<long>(year), 4);
-    put_digits(out + 5, month, 2);
-    put_digits(out + 8, day, 2);
-    put_digits(out + 11, secs / 3600, 2);
-    put_digits(out + 14, secs / 60 % 60, 2);
-    put_digits(out + 17, secs % 60, 2);
-    return true;
-}
+// The time text without gmtime, whose first call loads the node's time
+// zone file (util/date.h); only times from 1970 are the clock's.
+bool format_utc(std::time_t now, char *out) { return now >= 0 && format_rfc3339(now, out); }
 
 void utc_now(char *out) {
     static const char kFallback[] = "1970-01-01T00:00:00Z";

@@ -14,16 +14,17 @@ if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<src folder> -P check.cmake")
 endif()
 
-set(may_use_top api page cgi reply proc)
-set(may_use_api actions engine cgi reply proc)
-set(may_use_actions engine cgi reply proc)
-# Until the engine readers stop writing replies, they keep their old use.
-set(may_use_engine reply)
-set(may_use_page reply)
-set(may_use_cgi reply proc)
-set(may_use_reply)
+set(may_use_top api page cgi reply proc util)
+set(may_use_api actions engine cgi reply proc util)
+set(may_use_actions engine cgi reply proc util)
+# The engine readers return values; the actions write them.
+set(may_use_engine util)
+set(may_use_page reply util)
+set(may_use_cgi reply proc util)
+set(may_use_reply util)
 set(may_use_proc)
-set(folders top api actions engine page cgi reply proc)
+set(may_use_util)
+set(folders top api actions engine page cgi reply proc util)
 # Headers only their own folder may include.
 set(private_reply/json_str.h reply)
 

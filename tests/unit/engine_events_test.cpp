@@ -63,6 +63,18 @@ TEST(EngineEvents, LineForms) {
          ""},
         {"a time without a zone", podman_line("died", "", "2026-12-13T09:38:23"), false, 0, "", "", -1, ""},
         {"a month 13", podman_line("died", "", "2026-13-13T09:38:23Z"), false, 0, "", "", -1, ""},
+        // Times the reply cannot write: before 1970, or past what
+        // nanoseconds since 1970 hold (2262-04-11T23:47:16.854775807Z).
+        {"podman: the last nanosecond held", podman_line("died", "", "2262-04-11T23:47:16.854775807Z"), true,
+         9223372036854775807LL, "crash", "die", -1, ""},
+        {"podman: one nanosecond later", podman_line("died", "", "2262-04-11T23:47:16.854775808Z"), false, 0, "", "",
+         -1, ""},
+        {"podman: the year 9999", podman_line("died", "", "9999-12-31T23:59:59Z"), false, 0, "", "", -1, ""},
+        {"podman: before 1970", podman_line("died", "", "1969-12-31T23:59:59Z"), false, 0, "", "", -1, ""},
+        {"docker: a negative timeNano", docker_line("die", "", -1), false, 0, "", "", -1, ""},
+        {"docker: seconds past 2262 without timeNano",
+         R"({"Type":"container","Action":"die","Actor":{"ID":")" + kId + R"("},"time":9223372037})", false, 0, "", "",
+         -1, ""},
     };
     for (const line_case &c : cases) {
         engine_event e;
@@ -97,15 +109,6 @@ TEST(EngineEvents, HealthChangesPerContainerNewestFirst) {
     EXPECT_EQ(got, "a:unhealthy a:healthy a:unhealthy b:unhealthy a:starting ");
     EXPECT_EQ(batch.skipped, 1);
     EXPECT_FALSE(batch.more);
-}
-
-TEST(EngineEvents, TimeText) {
-    char text[32];
-    ASSERT_TRUE(format_event_time(1797154703317929747LL, text));
-    EXPECT_STREQ(text, "2026-12-13T09:38:23.317Z");
-    ASSERT_TRUE(format_event_time(0, text));
-    EXPECT_STREQ(text, "1970-01-01T00:00:00.000Z");
-    EXPECT_FALSE(format_event_time(-1, text));
 }
 
 }  // namespace

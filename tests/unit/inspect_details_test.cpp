@@ -24,9 +24,10 @@ TEST(InspectDetails, TimesToUtcWithMilliseconds) {
         {"0001-01-01T00:00:00Z", ""},  // the engines' "never"
         {"yesterday", nullptr},
         {"2026-12-13 09:25:44.424 +0000 UTC", nullptr},
-        {"2026-12-13T09:25:44", nullptr},              // no offset
-        {"2026-12-13T09:25:44.Z", nullptr},            // a point without digits
-        {"2026-12-13T09:25:44.1234567890Z", nullptr},  // beyond nanoseconds
+        {"2026-12-13T09:25:44", nullptr},                                 // no offset
+        {"2026-12-13T09:25:44.Z", nullptr},                               // a point without digits
+        {"2026-12-13 09:25:44.1234567890Z", "2026-12-13T09:25:44.123Z"},  // RFC 3339's space, any fraction
+        {"0000-01-01T00:30:00+01:00", nullptr},                           // before the year 0
         {"2026-13-13T09:25:44Z", nullptr},
         {"2026-12-13T24:00:00Z", nullptr},
         {"2026-12-13T09:25:44+0100", nullptr},
