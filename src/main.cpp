@@ -3,14 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "cgi/engine_env.h"
 #include "cgi/intake.h"
 #include "cgi/request.h"
+#include "engine/runtime.h"
 #include "proc/deadline.h"
 #include "proc/process_runner.h"
 #include "proc/signals.h"
+#include "recorder/recorder.h"
 #include "reply/version.h"
 #include "serve.h"
+
+extern char **environ;
 
 namespace {
 
@@ -25,6 +31,22 @@ const char kUsage[] = "hullmon " HULLMON_VERSION "\n"
 char g_out_buffer[1 << 16];
 
 void put(const char *text, size_t len) { std::fwrite(text, 1, len, stdout); }
+
+// `hullmon --record`: the recorder, with the CGI program's own settings
+// (DOCKER_BIN, PATH, HULLMON_TIMEOUT, the engine's clean environment) and
+// its record in HULLMON_STATE_DIR.
+int record(char **env) {
+    recorder_settings s;
+    select_runtime(&s.rt, std::getenv("DOCKER_BIN"), std::getenv("PATH"));
+    s.timeout_seconds = timeout_from_text(std::getenv("HULLMON_TIMEOUT"));
+    const char *state_dir = std::getenv("HULLMON_STATE_DIR");
+    s.state_dir = state_dir ? state_dir : "";
+    const char *log_socket = std::getenv("HULLMON_LOG_SOCKET");
+    s.log_socket = log_socket ? log_socket : "";
+    const std::vector<char *> engine_env = engine_environment(env);
+    s.engine_env = engine_env.data();
+    return run_recorder(s);
+}
 
 }  // namespace
 
@@ -48,6 +70,7 @@ int main(int argc, char **argv) {
             put(kUsage, sizeof kUsage - 1);
             return 0;
         }
+        if (std::strcmp(argv[1], "--record") == 0) return record(environ);
     }
 
     if (std::getenv("QV_PLUGIN_META")) {

@@ -13,13 +13,6 @@
 
 namespace {
 
-// true for podman, by the file name of the runtime (podman, sudo-podman,
-// podman-remote): its events take other options than docker's.
-bool runtime_is_podman(const runtime_selection &rt) {
-    const char *slash = std::strrchr(rt.bin, '/');
-    return std::strstr(slash ? slash + 1 : rt.bin, "podman") != nullptr;
-}
-
 // The window's length from the `since` parameter: empty gives the default;
 // otherwise 1 to 7 digits, no sign, 1 to kEventsSinceMax. Returns 0 for
 // any other value.

@@ -1,12 +1,11 @@
 #include "cgi/audit.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "cgi/log_line.h"
 
 namespace {
 
@@ -39,34 +38,7 @@ void put_text(char *line, size_t size, size_t *length, const char *text) {
     *length += n;
 }
 
-// Sends the line to the socket at path as one datagram in syslog's own
-// form, without the time, which the receiver adds.
-void send_datagram(const char *path, int priority, const char *line) {
-    sockaddr_un to = {};
-    to.sun_family = AF_UNIX;
-    const size_t path_len = std::strlen(path);
-    if (path_len >= sizeof to.sun_path) return;
-    std::memcpy(to.sun_path, path, path_len + 1);
-    char message[kLineSize + 64];
-    const int n =
-        std::snprintf(message, sizeof message, "<%d>hullmon[%ld]: %s", priority, static_cast<long>(getpid()), line);
-    if (n <= 0) return;
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    sendto(fd, message, static_cast<size_t>(n), MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    close(fd);
-}
-
-void audit(const request &req, int level, const char *line) {
-    if (!req.log_socket) return;
-    if (*req.log_socket) {
-        send_datagram(req.log_socket, LOG_AUTHPRIV | level, line);
-        return;
-    }
-    openlog("hullmon", LOG_PID, LOG_AUTHPRIV);
-    syslog(LOG_AUTHPRIV | level, "%s", line);
-    closelog();
-}
+void audit(const request &req, int level, const char *line) { log_line(req.log_socket, LOG_AUTHPRIV | level, line); }
 
 // Appends " from=ADDR" and, when the server named one, " user=USER".
 void put_client(char *line, size_t size, size_t *length, const request &req) {

@@ -55,3 +55,8 @@ void select_runtime(runtime_selection *rt, const char *docker_bin, const char *p
     set_text(rt->label, sizeof rt->label, found);
     rt->available = true;
 }
+
+bool runtime_is_podman(const runtime_selection &rt) {
+    const char *slash = std::strrchr(rt.bin, '/');
+    return std::strstr(slash ? slash + 1 : rt.bin, "podman") != nullptr;
+}

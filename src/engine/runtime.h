@@ -25,3 +25,7 @@ bool path_has_entry(const char *name, const char *path);
 // longer than bin holds (kBinSize - 1 bytes), selects nothing. Either
 // argument may be null (not set).
 void select_runtime(runtime_selection *rt, const char *docker_bin, const char *path);
+
+// true for podman, by the file name of the runtime (podman, sudo-podman,
+// podman-remote): its events take other options than docker's.
+bool runtime_is_podman(const runtime_selection &rt);

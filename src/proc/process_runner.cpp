@@ -1,8 +1,6 @@
 #include "proc/process_runner.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "proc/signals.h"
+#include "proc/spawn.h"
 
 namespace {
 
@@ -31,50 +30,6 @@ struct child {
     bool overflow = false;     // its output could not be held
     bool ended_by_us = false;  // the deadline or the host's hang-up ended it
 };
-
-// Starts one command line in a new process group; returns its pid, or -1
-// when it could not be started. Every set-up call may fail (for want of
-// memory); a command set up in part could run with the host's input, our
-// held signals or in our process group, so then it is not started at all.
-pid_t start(const char *command, char *const *env, int *read_fd) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-
-    posix_spawn_file_actions_t files;
-    posix_spawnattr_t attr;
-    const bool files_made = posix_spawn_file_actions_init(&files) == 0;
-    const bool attr_made = posix_spawnattr_init(&attr) == 0;
-    // hullmon ignores SIGPIPE and holds back the host's signals; a runtime
-    // command must meet neither, or it would behave unlike it does from a
-    // shell (a tool writing into a closed pipe would spin on errors).
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    for (int sig : kHeldSignals) sigaddset(&defaults, sig);
-    sigset_t none;
-    sigemptyset(&none);
-    const bool set_up =
-        files_made && attr_made && posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO) == 0 &&
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawnattr_setsigdefault(&attr, &defaults) == 0 && posix_spawnattr_setsigmask(&attr, &none) == 0 &&
-        posix_spawnattr_setpgroup(&attr, 0) == 0 &&
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-
-    char sh[] = "sh";
-    char dash_c[] = "-c";
-    char *argv[] = {sh, dash_c, const_cast<char *>(command), nullptr};
-    pid_t pid = -1;
-    const bool started = set_up && posix_spawn(&pid, "/bin/sh", &files, &attr, argv, env) == 0;
-    if (attr_made) posix_spawnattr_destroy(&attr);
-    if (files_made) posix_spawn_file_actions_destroy(&files);
-    close(ends[1]);
-    if (!started) {
-        close(ends[0]);
-        return -1;
-    }
-    *read_fd = ends[0];
-    return pid;
-}
 
 bool finished(const child &c) { return c.pid < 0 || (c.fd < 0 && c.reaped); }
 
@@ -159,7 +114,7 @@ void process_runner::run(const char *const *commands, command_output *out, int c
     child kids[kMaxCommands];
     for (int i = 0; i < count; ++i) {
         // A host that has gone already gets no new command.
-        if (!host_hung_up()) kids[i].pid = start(commands[i], env_, &kids[i].fd);
+        if (!host_hung_up()) kids[i].pid = spawn_command(commands[i], env_, &kids[i].fd);
     }
 
     bool terminated = false;

@@ -14,17 +14,19 @@ if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<src folder> -P check.cmake")
 endif()
 
-set(may_use_top api page cgi reply proc util)
+set(may_use_top recorder api page record cgi reply proc util)
+set(may_use_recorder engine record cgi reply proc util)
 set(may_use_api actions engine cgi reply proc util)
-set(may_use_actions engine cgi reply proc util)
+set(may_use_actions record engine cgi reply proc util)
 # The engine readers return values; the actions write them.
 set(may_use_engine util)
 set(may_use_page reply util)
 set(may_use_cgi reply proc util)
 set(may_use_reply util)
+set(may_use_record)
 set(may_use_proc)
 set(may_use_util)
-set(folders top api actions engine page cgi reply proc util)
+set(folders top recorder api actions engine page record cgi reply proc util)
 # Headers only their own folder may include.
 set(private_reply/json_str.h reply)
 

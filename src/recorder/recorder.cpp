@@ -1,0 +1,299 @@
+#include "recorder/recorder.h"
+
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "cgi/log_line.h"
+#include "engine/engine_events.h"
+#include "engine/inspect_details.h"
+#include "proc/deadline.h"
+#include "proc/line_stream.h"
+#include "proc/process_runner.h"
+#include "proc/signals.h"
+#include "record/record_file.h"
+#include "record/record_line.h"
+#include "recorder/alerts.h"
+#include "recorder/follow_commands.h"
+
+namespace {
+
+constexpr long long kNsPerSecond = 1000000000LL;
+// The pause before following again, doubled after each failure.
+constexpr int kBackoffFirstMs = 1000;
+constexpr int kBackoffMaxMs = 30000;
+// A connection that lasted this long was a good one: the pause starts
+// again from the first.
+constexpr long long kSteadyNs = 10LL * kNsPerSecond;
+// How often the record is compacted (and at start, and when a file passes
+// its size).
+constexpr long long kCompactEveryNs = 3600LL * kNsPerSecond;
+// On a first start (no record yet) the engine's older events are recorded
+// but not alerted: they are news to nobody.
+constexpr long long kFreshNs = 600LL * kNsPerSecond;
+
+long long wall_ns() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+long long mono_ns() {
+    const timespec t = monotonic_now();
+    return static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+using event_key = std::tuple<long long, std::string, std::string>;
+
+class recorder {
+public:
+    explicit recorder(const recorder_settings &s)
+        : s_(s),
+          events_path_(record_path(s.state_dir.c_str(), kEventsFile)),
+          lines_path_(record_path(s.state_dir.c_str(), kLinesFile)),
+          alerts_([this](const std::string &line) { log_line(s_.log_socket, LOG_DAEMON | LOG_WARNING, line.c_str()); }),
+          stream_(s.engine_env) {}
+
+    int run();
+
+private:
+    void load();
+    void compact();
+    bool open_files();
+    void handle(const char *line, size_t length);
+    void take(const engine_event &e);
+    void write(record_file &file, const std::string &line);
+    void complain(const std::string &text, int level);
+    // Says once, until a write succeeds again, that the record cannot be
+    // written (errno tells why).
+    void trouble();
+    void pause(int ms);
+
+    const recorder_settings &s_;
+    std::string events_path_;
+    std::string lines_path_;
+    record_file events_;
+    record_file lines_;
+    alerts alerts_;
+    line_stream stream_;
+
+    std::set<event_key> recorded_;               // events at or after the last second asked for again
+    std::map<std::string, std::string> health_;  // by id: the last health status recorded
+    std::map<std::string, long long> stopped_;   // by id: the last kill or stop
+    long long last_ns_ = 0;                      // the record's latest event
+    long long started_ns_ = 0;
+    bool fresh_ = false;          // no record before this start
+    bool write_failing_ = false;  // a complaint about writing stands
+    std::string stream_error_;    // the first line of the engine's that was no event
+    long long next_compact_ = 0;  // monotonic
+};
+
+void recorder::complain(const std::string &text, int level) {
+    std::fprintf(s_.err, "hullmon: %s\n", text.c_str());
+    std::fflush(s_.err);
+    log_line(s_.log_socket, LOG_DAEMON | level, text.c_str());
+}
+
+void recorder::trouble() {
+    if (!write_failing_)
+        complain("cannot write the record in " + (s_.state_dir.empty() ? std::string(kDefaultStateDir) : s_.state_dir) +
+                     ": " + std::strerror(errno) + "; still following the engine",
+                 LOG_ERR);
+    write_failing_ = true;
+}
+
+void recorder::load() {
+    fresh_ = !for_each_record_line(events_path_.c_str(), [this](const char *line, size_t length) {
+        record_event e;
+        if (!parse_event_line(line, length, &e)) return;
+        if (e.time_ns > last_ns_) last_ns_ = e.time_ns;
+        if (e.action == "health_status") health_[e.id] = e.health;
+        if (e.action == "kill" || e.action == "stop") stopped_[e.id] = e.time_ns;
+    });
+    const long long from = last_ns_ / kNsPerSecond * kNsPerSecond;
+    for_each_record_line(events_path_.c_str(), [&](const char *line, size_t length) {
+        long long t = 0;
+        if (!line_time(line, length, &t) || t < from) return;
+        record_event e;
+        if (parse_event_line(line, length, &e)) recorded_.emplace(e.time_ns, e.id.substr(0, kEventIdLength), e.action);
+    });
+}
+
+bool recorder::open_files() {
+    bool ok = true;
+    if (!events_.is_open() && !events_.open(events_path_)) ok = false;
+    if (ok && !lines_.is_open() && !lines_.open(lines_path_)) ok = false;
+    if (!ok) trouble();
+    return ok;
+}
+
+void recorder::compact() {
+    const long long oldest = wall_ns() - kRecordKeepSeconds * kNsPerSecond;
+    const bool events_ok = compact_record(events_path_, oldest, kEventsMaxBytes);
+    const bool lines_ok = compact_record(lines_path_, oldest, kLinesMaxBytes);
+    if (!events_ok || !lines_ok) trouble();
+    // The files were replaced: write to the new ones.
+    events_.close();
+    lines_.close();
+    open_files();
+    next_compact_ = mono_ns() + kCompactEveryNs;
+}
+
+void recorder::write(record_file &file, const std::string &line) {
+    if (!file.is_open() && !open_files()) return;
+    if (!file.append(line)) {
+        trouble();
+        return;
+    }
+    if (write_failing_) complain("writing the record again", LOG_NOTICE);
+    write_failing_ = false;
+    if ((&file == &events_ && file.size() > kEventsMaxBytes) || (&file == &lines_ && file.size() > kLinesMaxBytes))
+        compact();
+}
+
+void recorder::take(const engine_event &e) {
+    static const char *const kKept[] = {"die", "oom", "health_status", "kill", "stop", "restart"};
+    bool kept = false;
+    for (const char *k : kKept) kept = kept || e.action == k;
+    if (!kept) return;
+    const event_key key(e.time_ns, e.id, e.action);
+    if (recorded_.count(key)) return;
+    if (e.action == "health_status") {
+        // podman reports every check: only changes are kept.
+        std::string &last = health_[e.id];
+        if (last == e.health) return;
+        last = e.health;
+    }
+
+    record_event r;
+    r.time_ns = e.time_ns;
+    r.id = e.id;
+    r.name = e.name;
+    r.action = e.action;
+    r.exit_code = e.action == "die" ? e.exit_code : -1;
+    r.health = e.health;
+    if (e.action == "kill" || e.action == "stop") stopped_[e.id] = e.time_ns;
+    if (e.action == "die") {
+        auto stop = stopped_.find(e.id);
+        r.stop = stop != stopped_.end() && e.time_ns - stop->second <= alerts::kStopLeadNs && stop->second <= e.time_ns;
+    }
+
+    process_runner runner(deadline_after(monotonic_now(), s_.timeout_seconds), s_.engine_env);
+    if (e.action == "die") {
+        // At once: the container may be removed any moment now.
+        record_capture c;
+        c.time_ns = e.time_ns;
+        c.id = e.id;
+        c.name = e.name;
+        c.until = e.time_ns / kNsPerSecond + 1;
+        const std::string command = capture_command(s_.rt, e.id, c.until);
+        const char *commands[] = {command.c_str()};
+        command_output out;
+        runner.run(commands, &out, 1);
+        if (out.status == 0 && out.text) {
+            c.text.assign(out.text.get(), out.length);
+            write(lines_, capture_line(c));
+        }
+    } else if (e.action == "health_status" && e.health == "unhealthy") {
+        const std::string command = inspect_command(s_.rt, e.id);
+        const char *commands[] = {command.c_str()};
+        command_output out;
+        runner.run(commands, &out, 1);
+        inspect_details details;
+        if (out.status == 0 && parse_inspect_details(out.text.get(), &details) && !details.health_log.empty())
+            r.output = details.health_log.back().output;
+    }
+
+    write(events_, event_line(r));
+    recorded_.insert(key);
+    if (e.time_ns > last_ns_) last_ns_ = e.time_ns;
+    if (!fresh_ || e.time_ns >= started_ns_ - kFreshNs) alerts_.take(r, wall_ns());
+}
+
+void recorder::handle(const char *line, size_t length) {
+    engine_event e;
+    if (parse_engine_event(line, length, &e)) {
+        take(e);
+        return;
+    }
+    // The engine's own complaint ("Cannot connect to the Docker daemon"),
+    // said once the events end.
+    if (stream_error_.empty() && length) stream_error_.assign(line, length < 500 ? length : 500);
+}
+
+void recorder::pause(int ms) {
+    const long long end = mono_ns() + static_cast<long long>(ms) * 1000000;
+    while (!host_hung_up()) {
+        long long left = end - mono_ns();
+        if (left <= 0) return;
+        int wait = static_cast<int>((left + 999999) / 1000000);
+        const int tick = alerts_.next_tick_ms(wall_ns());
+        if (tick >= 0 && tick < wait) wait = tick;
+        poll_letting_signals_in(nullptr, 0, wait);
+        take_child_exited();
+        alerts_.tick(wall_ns());
+    }
+}
+
+int recorder::run() {
+    if (!s_.rt.available) {
+        complain("no container runtime found (DOCKER_BIN, or docker or podman on PATH)", LOG_ERR);
+        return 1;
+    }
+    started_ns_ = wall_ns();
+    load();
+    compact();
+
+    int backoff = kBackoffFirstMs;
+    bool said_lost = false;
+    while (!host_hung_up()) {
+        const long long since = last_ns_ ? last_ns_ / kNsPerSecond : started_ns_ / kNsPerSecond - kRecordKeepSeconds;
+        // Older keys can no longer come again.
+        recorded_.erase(recorded_.begin(), recorded_.lower_bound(event_key(since * kNsPerSecond, "", "")));
+        const std::string command = follow_command(s_.rt, since);
+        stream_error_.clear();
+        const long long connected = mono_ns();
+        if (stream_.start(command.c_str())) {
+            auto each = [this](const char *line, size_t length) { handle(line, length); };
+            for (;;) {
+                if (host_hung_up()) break;
+                if (mono_ns() >= next_compact_) compact();
+                int wait = alerts_.next_tick_ms(wall_ns());
+                const long long to_compact = (next_compact_ - mono_ns()) / 1000000 + 1;
+                if (wait < 0 || wait > to_compact) wait = static_cast<int>(to_compact);
+                const bool going = stream_.wait(wait, each);
+                take_child_exited();
+                alerts_.tick(wall_ns());
+                if (!going) break;
+            }
+        }
+        if (host_hung_up()) break;
+        if (mono_ns() - connected >= kSteadyNs) {
+            backoff = kBackoffFirstMs;
+            said_lost = false;
+        }
+        if (!said_lost) {
+            complain("the engine's events ended (exit " + std::to_string(stream_.exit_status()) +
+                         (stream_error_.empty() ? std::string() : ": " + stream_error_) +
+                         "); following them again, in pauses of up to 30 s",
+                     LOG_WARNING);
+            said_lost = true;
+        }
+        pause(backoff);
+        backoff = backoff * 2 > kBackoffMaxMs ? kBackoffMaxMs : backoff * 2;
+    }
+    stream_.stop();
+    return 0;
+}
+
+}  // namespace
+
+int run_recorder(const recorder_settings &settings) {
+    recorder r(settings);
+    return r.run();
+}

@@ -1,0 +1,301 @@
+// `hullmon --record` as a whole, against the fake runtime: what it records
+// and says of the engine's events, a recorder killed and started again, a
+// lost engine, a record it cannot write, and how it ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kId[] = "a6b6cb52ce46aa2ad3d6a3fc6cbf4b0f03e0b0a0d7c8f3a1e3c2b0a9d8e7f6c5";
+const char kWebId[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spill(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string docker_event(const std::string &action, const std::string &attributes, long long nano,
+                         const char *id = kId) {
+    return "{\"Type\":\"container\",\"Action\":\"" + action + "\",\"Actor\":{\"ID\":\"" + id + "\",\"Attributes\":{" +
+           attributes + "}},\"time\":" + std::to_string(nano / 1000000000) + ",\"timeNano\":" + std::to_string(nano) +
+           "}";
+}
+
+// Waits (in 20 ms steps, at most 20 s) until done() holds.
+bool wait_for(const std::function<bool()> &done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+int count_lines(const std::string &text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+class RecordMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/hullmon-recorder-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fake_ = dir_ + "/fake";
+        state_ = dir_ + "/state";
+        ASSERT_EQ(mkdir(fake_.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(state_.c_str(), 0755), 0);
+        // The system log's stand-in.
+        log_fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(log_fd_, 0);
+        sockaddr_un at = {};
+        at.sun_family = AF_UNIX;
+        const std::string sock = dir_ + "/log.sock";
+        std::strcpy(at.sun_path, sock.c_str());
+        ASSERT_EQ(bind(log_fd_, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+        now_ = static_cast<long long>(std::time(nullptr)) * 1000000000LL;
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        // A recorder killed outright leaves its events command behind.
+        const std::string left = slurp(fake_ + "/events.pid");
+        if (!left.empty()) kill(-std::atoi(left.c_str()), SIGKILL);
+        close(log_fd_);
+        const std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // The fake engine's events: the lines, then (unless it ends) a wait
+    // without end, in its own process group as the recorder starts it.
+    void events(const std::vector<std::string> &lines, const char *ending = "exec sleep 1000") {
+        std::string script = "echo $$ >\"$FAKE_RT_DIR/events.pid\"\n";
+        for (const std::string &line : lines) script += "printf '%s\\n' '" + line + "'\n";
+        script += std::string(ending) + "\n";
+        spill(fake_ + "/events.sh", script);
+    }
+
+    void start(const char *state_dir = nullptr) {
+        const std::string program = HULLMON_PROGRAM;
+        std::vector<std::string> env = {
+            "PATH=/usr/bin:/bin",
+            "DOCKER_BIN=" HULLMON_FIXTURES "/fake_runtime",
+            "FAKE_RT_DIR=" + fake_,
+            "FAKE_RT_RECORD=" + dir_ + "/commands",
+            "HULLMON_STATE_DIR=" + std::string(state_dir ? state_dir : state_.c_str()),
+            "HULLMON_LOG_SOCKET=" + dir_ + "/log.sock",
+            // A request's variable never reaches the engine.
+            "QUERY_STRING=action=list",
+        };
+        std::vector<char *> envp;
+        for (std::string &e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (dir_ + "/stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (dir_ + "/stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        char record[] = "--record";
+        char *argv[] = {const_cast<char *>(program.c_str()), record, nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &files, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&files);
+    }
+
+    // Ends the recorder with `sig`; returns its wait status.
+    int stop(int sig) {
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    // The datagrams that came, with the recorder's pid as "PID".
+    std::vector<std::string> said() {
+        std::vector<std::string> lines;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(log_fd_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) break;
+            std::string line(buf, static_cast<size_t>(n));
+            const size_t open = line.find('['), close = line.find("]: ");
+            if (open != std::string::npos && close != std::string::npos)
+                line.replace(open + 1, close - open - 1, "PID");
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::string commands() { return slurp(dir_ + "/commands"); }
+
+    std::string dir_, fake_, state_;
+    int log_fd_ = -1;
+    pid_t pid_ = -1;
+    long long now_ = 0;
+};
+
+TEST_F(RecordMode, RecordsDeathsWithTheirLinesAndSaysSo) {
+    const long long t = now_ + 1;
+    events({docker_event("kill", "\"name\":\"web\",\"signal\":\"15\"", t - 5000000000, kWebId),
+            docker_event("die", "\"exitCode\":\"0\",\"name\":\"web\"", t - 4000000000, kWebId),
+            docker_event("die", "\"exitCode\":\"3\",\"name\":\"crash\"", t),
+            docker_event("health_status: unhealthy", "\"name\":\"crash\"", t + 1), "Error response: not an event"});
+    spill(fake_ + "/logs.out", "2026-12-13T09:38:23.000000000Z one\n2026-12-13T09:38:24.000000000Z two\n");
+    spill(fake_ + "/inspect.out", std::string("[{\"Id\":\"") + kId +
+                                      "\",\"State\":{\"Health\":{\"Status\":\"unhealthy\",\"Log\":[{\"ExitCode\":1,"
+                                      "\"Output\":\"pg down\\n\"}]}}}]");
+    start();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (const std::string &l : said()) lines.push_back(l);
+        return lines.size() >= 2;
+    }));
+    const int status = stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Nothing it started outlives it.
+    const pid_t events_pid = std::atoi(slurp(fake_ + "/events.pid").c_str());
+    EXPECT_NE(kill(-events_pid, 0), 0);
+    spill(fake_ + "/events.pid", "");
+
+    const std::string s = std::to_string(t / 1000000000);
+    const std::string until = std::to_string(t / 1000000000 + 1);
+    const std::string id = std::string(kId).substr(0, 12);
+    const std::string web = std::string(kWebId).substr(0, 12);
+    EXPECT_EQ(
+        slurp(state_ + "/events.jsonl"),
+        "{\"t\":" + std::to_string(t - 5000000000) + ",\"id\":\"" + web +
+            "\",\"name\":\"web\",\"action\":\"kill\"}\n"
+            "{\"t\":" +
+            std::to_string(t - 4000000000) + ",\"id\":\"" + web +
+            "\",\"name\":\"web\",\"action\":\"die\",\"exit_code\":0,\"stop\":true}\n"
+            "{\"t\":" +
+            std::to_string(t) + ",\"id\":\"" + id +
+            "\",\"name\":\"crash\",\"action\":\"die\",\"exit_code\":3}\n"
+            "{\"t\":" +
+            std::to_string(t + 1) + ",\"id\":\"" + id +
+            "\",\"name\":\"crash\",\"action\":\"health_status\",\"health\":\"unhealthy\",\"output\":\"pg down\\n\"}\n");
+    const std::string capture_text =
+        "\"text\":\"2026-12-13T09:38:23.000000000Z one\\n2026-12-13T09:38:24.000000000Z two\\n\"}\n";
+    EXPECT_EQ(slurp(state_ + "/lines.jsonl"),
+              "{\"t\":" + std::to_string(t - 4000000000) + ",\"id\":\"" + web +
+                  "\",\"name\":\"web\",\"until\":" + std::to_string((t - 4000000000) / 1000000000 + 1) + "," +
+                  capture_text + "{\"t\":" + std::to_string(t) + ",\"id\":\"" + id +
+                  "\",\"name\":\"crash\",\"until\":" + until + "," + capture_text);
+    // The deliberate stop is recorded, not said; the unhealthy check is
+    // said at once, the death once it settled.
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "<28>hullmon[PID]: container crash (" + id + ") is unhealthy: pg down",
+                         "<28>hullmon[PID]: container crash (" + id + ") died with exit code 3",
+                     }));
+    const std::string since = std::to_string(now_ / 1000000000 - 7 * 86400);
+    EXPECT_EQ(commands(),
+              "fake_runtime events --since " + since +
+                  " --filter type=container --filter event=die --filter event=oom --filter event=health_status "
+                  "--filter event=kill --filter event=stop --filter event=restart --format {{json .}}\n"
+                  "fake_runtime logs --tail 50 --until " +
+                  std::to_string((t - 4000000000) / 1000000000 + 1) + " --timestamps " + web +
+                  "\n"
+                  "fake_runtime logs --tail 50 --until " +
+                  until + " --timestamps " + id +
+                  "\n"
+                  "fake_runtime inspect --type container " +
+                  id + "\n");
+    EXPECT_EQ(slurp(dir_ + "/stderr"), "");
+    EXPECT_EQ(slurp(dir_ + "/stdout"), "");
+}
+
+TEST_F(RecordMode, AKilledRecorderStartedAgainRecordsNoDeathTwice) {
+    const long long t = now_ + 7;
+    const std::string first = docker_event("die", "\"exitCode\":\"1\",\"name\":\"crash\"", t);
+    const std::string second = docker_event("die", "\"exitCode\":\"2\",\"name\":\"crash\"", t + 500);
+    events({first});
+    start();
+    ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) == 1; }));
+    const int status = stop(SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    kill(-std::atoi(slurp(fake_ + "/events.pid").c_str()), SIGKILL);
+
+    // The engine replays the second it is asked for, and a death of that
+    // same second that came after.
+    events({first, second});
+    start();
+    ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) >= 2; }));
+    EXPECT_TRUE(WIFEXITED(stop(SIGTERM)));
+    const std::string record = slurp(state_ + "/events.jsonl");
+    EXPECT_EQ(count_lines(record), 2) << record;
+    EXPECT_NE(record.find("\"exit_code\":2"), std::string::npos);
+    const std::string c = commands();
+    EXPECT_NE(c.find("events --since " + std::to_string(t / 1000000000) + " "), std::string::npos) << c;
+    // One capture per death.
+    EXPECT_EQ(count_lines(slurp(state_ + "/lines.jsonl")), 2);
+}
+
+TEST_F(RecordMode, ALostEngineIsFollowedAgainAndAStopEndsThePause) {
+    events({"Cannot connect to the Docker daemon at unix:///x.sock. Is the docker daemon running?"}, "exit 1");
+    start();
+    // The first try, then one more after a pause of 1 s.
+    ASSERT_TRUE(wait_for([&] { return count_lines(commands()) >= 2; }));
+    const int status = stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string complaint =
+        "the engine's events ended (exit 1: Cannot connect to the Docker daemon at unix:///x.sock. Is the docker "
+        "daemon running?); following them again, in pauses of up to 30 s";
+    // Said once, however often it fails.
+    EXPECT_EQ(slurp(dir_ + "/stderr"), "hullmon: " + complaint + "\n");
+    EXPECT_EQ(said(), (std::vector<std::string>{"<28>hullmon[PID]: " + complaint}));
+}
+
+TEST_F(RecordMode, ARecordItCannotWriteIsOneComplaintAndTheAlertsGoOn) {
+    const std::string not_a_folder = dir_ + "/file";
+    spill(not_a_folder, "");
+    events({docker_event("die", "\"exitCode\":\"3\",\"name\":\"crash\"", now_),
+            docker_event("die", "\"exitCode\":\"4\",\"name\":\"other\"", now_ + 1, kWebId)});
+    start(not_a_folder.c_str());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (const std::string &l : said()) lines.push_back(l);
+        return lines.size() >= 3;
+    }));
+    EXPECT_TRUE(WIFEXITED(stop(SIGTERM)));
+    const std::string complaint =
+        "cannot write the record in " + not_a_folder + ": Not a directory; still following the engine";
+    EXPECT_EQ(slurp(dir_ + "/stderr"), "hullmon: " + complaint + "\n");
+    const std::string id = std::string(kId).substr(0, 12);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "<27>hullmon[PID]: " + complaint,
+                  "<28>hullmon[PID]: container crash (" + id + ") died with exit code 3",
+                  "<28>hullmon[PID]: container other (" + std::string(kWebId).substr(0, 12) + ") died with exit code 4",
+              }));
+}
+
+}  // namespace
