@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-deb}
 # Without dpkg-buildflags the program would be built without Debian's
 # hardening, silently: `make deb` installs dpkg-dev first.
-for tool in cmake g++ strip gzip dpkg-deb dpkg-buildflags; do
+for tool in cmake g++ esbuild xxd strip gzip dpkg-deb dpkg-buildflags; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "deb.sh: $tool is missing (make deb installs it)" >&2
         exit 1

@@ -6,7 +6,7 @@
 #
 # usage: scripts/deps.sh [package ...]
 set -e
-[ $# -eq 0 ] && set -- cmake g++ make libgtest-dev nlohmann-json3-dev valgrind
+[ $# -eq 0 ] && set -- cmake g++ make esbuild xxd libgtest-dev nlohmann-json3-dev valgrind
 missing=""
 for pkg in "$@"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"

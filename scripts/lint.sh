@@ -47,7 +47,7 @@ lint_format() {
 # The program built with warnings as errors, then clang-tidy (.clang-tidy)
 # over every source of src/ in that build's compile_commands.json.
 lint_tidy() {
-    ./scripts/deps.sh cmake g++ make clang-tidy || return 1
+    ./scripts/deps.sh cmake g++ make esbuild xxd clang-tidy || return 1
     mkdir -p "$TIDY_BUILD"
     cmake -S . -B "$TIDY_BUILD" -DCMAKE_BUILD_TYPE=Debug -DHULLMON_TESTS=OFF -DHULLMON_WERROR=ON \
         -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$TIDY_BUILD/configure.log" 2>&1 || {
@@ -78,14 +78,12 @@ page_js() {
 }
 
 # The page's script: Prettier's layout over every file of page_js (applied
-# with --fix, after ESLint's own fixes); ESLint over them and over the script as the page carries it,
-# joined by src/page/page_embed.cmake into build-lint/page_script.js, where
-# a name two parts define shows; then tsc over the parts and the head's two
-# theme scripts, with strictNullChecks (src/page/tsconfig.json). Prettier,
+# with --fix, after ESLint's own fixes); ESLint over them; then tsc over the
+# parts and the head's two theme scripts, with strictNullChecks
+# (src/page/tsconfig.json). Prettier,
 # ESLint and TypeScript are pinned in src/page/package-lock.json;
 # tests/page/setup.sh installs them.
 lint_page() {
-    command -v cmake >/dev/null 2>&1 || ./scripts/deps.sh cmake || return 1
     tests/page/setup.sh || return 1
     local bin=src/page/node_modules/.bin page_status=0
     local files
@@ -96,11 +94,7 @@ lint_page() {
     else
         "$bin/prettier" --check "${files[@]}" || page_status=1
     fi
-    mkdir -p build-lint
-    cmake -DPAGE_DIR="$PWD/src/page" -DOUT="$PWD/build-lint/page_blobs.cpp" -DVERSION=0.0.0 \
-        -DSCRIPT_OUT="$PWD/build-lint/page_script.js" -P src/page/page_embed.cmake || return 1
-    "$bin/eslint" --max-warnings 0 -c src/page/eslint.config.js "${files[@]}" build-lint/page_script.js ||
-        page_status=1
+    "$bin/eslint" --max-warnings 0 -c src/page/eslint.config.js "${files[@]}" || page_status=1
     (cd src/page && node_modules/.bin/tsc -p tsconfig.json) || page_status=1
     return "$page_status"
 }

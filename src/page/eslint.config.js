@@ -1,7 +1,6 @@
 // ESLint's settings for the page's script: the parts in js/ (browser code,
-// ES modules), their unit tests in tests/page (Node.js), and the joined
-// script as the page carries it (one classic script: scripts/lint.sh
-// writes it to build-lint/page_script.js). Its file patterns are relative
+// ES modules, which esbuild bundles into the page) and their unit tests in
+// tests/page (Node.js). Its file patterns are relative
 // to the repository's root: run ESLint from there with -c (as
 // scripts/lint.sh does).
 import js from '@eslint/js';
@@ -37,14 +36,15 @@ export default [
   },
   {
     ...js.configs.recommended,
-    files: ['src/page/**/*.js', 'tests/page/**/*.mjs', '**/page_script.js'],
+    files: ['src/page/**/*.js', 'tests/page/**/*.mjs'],
   },
   {
     files: ['src/page/js/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'module',
-      globals: { ...globals.browser },
+      // LOG_WORKER_SCRIPT: the worker's script, which the build hands in.
+      globals: { ...globals.browser, LOG_WORKER_SCRIPT: 'readonly' },
     },
     rules,
   },
@@ -80,16 +80,5 @@ export default [
       globals: { ...globals.node },
     },
     rules: { 'no-var': 'error', 'one-var': ['error', 'never'], 'prefer-const': 'error' },
-  },
-  {
-    // The joined script: one scope, so a name two parts define
-    // (no-redeclare, or a parse error), or one a part shadows, shows here.
-    files: ['**/page_script.js'],
-    languageOptions: {
-      ecmaVersion: 2022,
-      sourceType: 'script',
-      globals: { ...globals.browser },
-    },
-    rules,
   },
 ];

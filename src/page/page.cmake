@@ -1,12 +1,23 @@
 # The dashboard page: page.html is the document template, and the style sheet
-# and scripts beside it are pulled in at build time by page_embed.cmake, which
-# writes them as byte blobs of exact length into a generated source file. The
-# page's script is the parts in js/, joined in the order page_embed.cmake
-# lists them.
+# and scripts beside it are pulled in at build time by page_build.cmake:
+# esbuild bundles and minifies the script from its ES modules (js/), and the
+# pieces of the document become byte blobs of exact length (xxd -i) in a
+# generated source file. esbuild and xxd are Debian packages
+# (scripts/deps.sh installs them).
 # Sets HULLMON_PAGE_SOURCES for the program target.
 
+find_program(HULLMON_ESBUILD esbuild)
+find_program(HULLMON_XXD xxd)
+foreach(tool ESBUILD XXD)
+  if(NOT HULLMON_${tool})
+    string(TOLOWER ${tool} name)
+    message(FATAL_ERROR "${name} not found, which builds the page: run scripts/deps.sh")
+  endif()
+endforeach()
+
 set(HULLMON_PAGE_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(HULLMON_PAGE_BLOBS ${PROJECT_BINARY_DIR}/src/page/page_blobs.cpp)
+set(HULLMON_PAGE_OUT ${PROJECT_BINARY_DIR}/src/page)
+set(HULLMON_PAGE_BLOBS ${HULLMON_PAGE_OUT}/page_blobs.cpp)
 set(HULLMON_PAGE_ASSETS
     ${HULLMON_PAGE_DIR}/page.html
     ${HULLMON_PAGE_DIR}/back_link.html
@@ -18,11 +29,12 @@ list(APPEND HULLMON_PAGE_ASSETS ${HULLMON_PAGE_PARTS})
 
 add_custom_command(
     OUTPUT ${HULLMON_PAGE_BLOBS}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/src/page
-    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${HULLMON_PAGE_DIR} -DOUT=${HULLMON_PAGE_BLOBS}
-            -DVERSION=${PROJECT_VERSION} -P ${HULLMON_PAGE_DIR}/page_embed.cmake
-    DEPENDS ${HULLMON_PAGE_ASSETS} ${HULLMON_PAGE_DIR}/page_embed.cmake ${PROJECT_SOURCE_DIR}/CMakeLists.txt
-    COMMENT "Embedding the dashboard page"
+    BYPRODUCTS ${HULLMON_PAGE_OUT}/log_worker.js ${HULLMON_PAGE_OUT}/page_script.js
+    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${HULLMON_PAGE_DIR} -DOUT=${HULLMON_PAGE_BLOBS} -DWORK=${HULLMON_PAGE_OUT}
+            -DVERSION=${PROJECT_VERSION} -DESBUILD=${HULLMON_ESBUILD} -DXXD=${HULLMON_XXD}
+            -P ${HULLMON_PAGE_DIR}/page_build.cmake
+    DEPENDS ${HULLMON_PAGE_ASSETS} ${HULLMON_PAGE_DIR}/page_build.cmake ${PROJECT_SOURCE_DIR}/CMakeLists.txt
+    COMMENT "Building the dashboard page"
     VERBATIM)
 
 set(HULLMON_PAGE_SOURCES

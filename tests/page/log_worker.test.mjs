@@ -1,10 +1,12 @@
 // The log search's regular expressions in a worker: the worker's own script
-// run alone, the lines cut into pieces, and the searcher against a fake
+// as the build made it (HULLMON_PAGE_OUT, the build's src/page folder) run
+// alone, the lines cut into pieces, and the searcher against a fake
 // worker on a clock of its own (answers in order, stale ones dropped, the
 // deadline that ends the worker).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
+import { readFileSync } from 'node:fs';
 import { fakeTimers } from './fake_timers.mjs';
 import {
   LOG_NO_WORKER,
@@ -13,24 +15,24 @@ import {
   LOG_TOO_SLOW,
   logSearcher,
   logWorkerCut,
-  logWorkerScript,
 } from '../../src/page/js/log_worker.js';
 import { logQuery, logRanges } from '../../src/page/js/log_search.js';
 
 // The worker's script in a context of its own whose only name is `self`,
 // as a worker started from it has: asks in, answers out.
-function workerAlone() {
+function workerAlone(script) {
   const answers = [];
   const self = { onmessage: null, postMessage: (a) => answers.push(structuredClone(a)) };
-  vm.runInNewContext(logWorkerScript(), { self });
+  vm.runInNewContext(script, { self });
   assert.equal(typeof self.onmessage, 'function');
   // Its first word, unasked: it has started.
   assert.deepEqual(answers.splice(0), [{ id: 0, hits: [] }]);
   return { ask: (data) => self.onmessage({ data: structuredClone(data) }), answers };
 }
 
-test('the worker script stands alone and answers each ask with its lines’ ranges', () => {
-  const w = workerAlone();
+const built = process.env.HULLMON_PAGE_OUT;
+test('the worker script stands alone and answers each ask with its lines’ ranges', { skip: !built }, () => {
+  const w = workerAlone(readFileSync(`${built}/log_worker.js`, 'utf8'));
   const lines = ['took 12ms and 345MS', 'none', '', 'x 1ms'];
   for (const q of ['/\\d+ms/', '/x*/', '/^/']) {
     const { re } = logQuery(q);

@@ -3,7 +3,7 @@
 # (docs/PERFORMANCE.md, "The page's size"); prints both pages' sizes.
 # usage: tests/page/size.sh <hullmon program>
 set -u
-budget=128000
+budget=65536
 status=0
 for query in '' 'embed=1'; do
     kind=$(env -i QUERY_STRING="$query" "$1" | head -n 1)

@@ -2,8 +2,8 @@
 // A regular expression of the log search runs beside the page, in a worker:
 // a pattern such as /(\w+\s?)+$/ can backtrack for minutes on one line, and
 // on the page's own thread that froze the tab. Here: the worker's code (its
-// script is the text of logRanges and logWorkerServe, so it comes from the
-// page itself), the messages between the page and the worker, the lines cut
+// script is built apart, from log_worker_main.js, and the page carries it
+// as text), the messages between the page and the worker, the lines cut
 // into pieces, and logSearcher, which hands the worker one piece at a time,
 // drops answers a newer query or new lines made stale, and ends the worker
 // when a piece takes longer than the deadline. No DOM: the worker and the
@@ -83,12 +83,12 @@ export function logWorkerServe(scope) {
 }
 
 /**
- * The worker's script: logRanges and logWorkerServe as the page holds them,
- * and the call that serves the worker's own scope. Made from source text,
- * so the page needs no eval.
+ * The worker's script: log_worker_main.js (logWorkerServe over the worker's
+ * own scope) as the build bundled it apart, handed in as text so that the
+ * page needs no eval and fetches nothing.
  */
 export function logWorkerScript() {
-  return "'use strict';\n" + String(logRanges) + '\n' + String(logWorkerServe) + '\nlogWorkerServe(self);\n';
+  return LOG_WORKER_SCRIPT;
 }
 
 /**
