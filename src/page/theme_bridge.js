@@ -2,7 +2,9 @@
 // The theme as the host dashboard sets it: qvApplyTheme(t) and qvTheme() on
 // the window, a 'qv-theme' message from the parent frame, and a
 // 'qv-theme-request' to the parent at load so that it answers with its own.
-// A change is stored and told to the page's script ('kelm-theme' event).
+// A change is stored and told to the host, which holds the window ('kelm-theme'
+// event); the page's own script does not listen: the Theme button sets the
+// theme through helpers.js's theme, and everything else reads data-theme.
 (() => {
   const d = document.documentElement;
   /** @type {Window & { qvApplyTheme?: (t: unknown) => void, qvTheme?: () => string }} */

@@ -3,7 +3,15 @@
 // from a container that runs healthy, changed per row.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { detailWhy, whySpan, whyNs, whyMemoryShare, whyOutput, WHY_OUTPUT_MAX } from '../../src/page/js/detail_why.js';
+import {
+  detailWhy,
+  whySpan,
+  whyNs,
+  whyLimit,
+  whyMemoryShare,
+  whyOutput,
+  WHY_OUTPUT_MAX,
+} from '../../src/page/js/detail_why.js';
 
 const NOW = Date.parse('2026-12-13T12:00:00.000Z');
 const ago = (ms) => new Date(NOW - ms).toISOString();
@@ -215,6 +223,22 @@ test('spans, check timings and memory shares as the card writes them', () => {
   assert.equal(whyMemoryShare(12 * MIB, limited), '12 MiB of 16 MiB (75%)');
   assert.equal(whyMemoryShare(null, limited), '');
   assert.equal(whyMemoryShare(12 * MIB, details()), '');
+});
+
+test('a limit reads the same in the headline and in Set-up', () => {
+  // Set-up used to write every limit in MiB: "2048 MiB" beside a headline's "2 GiB".
+  const cases = [
+    // bytes, as written
+    [16 * MIB, '16 MiB'],
+    [2048 * MIB, '2 GiB'],
+    [1536 * MIB, '1.5 GiB'],
+    [512 * 1024, '512 KiB'],
+    [0, ''],
+    [-1, ''],
+  ];
+  for (const [n, want] of cases) assert.equal(whyLimit(n), want, String(n));
+  const shared = details({ 'limits.memory': 2048 * MIB });
+  assert.equal(whyMemoryShare(1024 * MIB, shared), '1 GiB of 2 GiB (50%)');
 });
 
 test('a long check output is cut with an ellipsis', () => {

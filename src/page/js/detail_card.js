@@ -8,7 +8,7 @@
 import { str } from './replies.js';
 import { memValue } from './usage.js';
 import { ANSI_PLAIN, ansiParse } from './ansi.js';
-import { detailWhy, whyAgo, whyNs, whyMemoryShare, whyCount } from './detail_why.js';
+import { detailWhy, whyAgo, whyNs, whyMemoryShare, whyCount, whyLimit } from './detail_why.js';
 import { DASH, DOTS, $, el, failText } from './helpers.js';
 import { inspectRequest } from './requests.js';
 import { tableContainer, rowName } from './table.js';
@@ -170,7 +170,6 @@ function drawSetup(d) {
   const l = d.limits;
   const running = d.state.status === 'running';
   const share = running ? whyMemoryShare(memoryInUse(detail.cid), d) : '';
-  const bytesText = (/** @type {number} */ n) => (n > 0 ? Math.round((n / 1048576) * 10) / 10 + ' MiB' : '');
   const policy = d.state.restart_policy;
   fill($('detailSetupBody'), [
     defList([
@@ -188,8 +187,8 @@ function drawSetup(d) {
       ['restart policy', policy.name + (policy.maximum_retries ? ' (at most ' + policy.maximum_retries + ')' : '')],
       ['restarts', String(d.state.restart_count)],
       ['engine error', d.state.error],
-      ['memory limit', share || bytesText(l.memory)],
-      ['memory and swap', l.memory_swap > 0 ? bytesText(l.memory_swap) : ''],
+      ['memory limit', share || whyLimit(l.memory)],
+      ['memory and swap', whyLimit(l.memory_swap)],
       ['CPUs', l.nano_cpus > 0 ? String(l.nano_cpus / 1e9) : ''],
       ['process limit', l.pids > 0 ? String(l.pids) : ''],
       [

@@ -79,11 +79,21 @@ export function whyOutput(output) {
 }
 
 /**
+ * A limit in bytes as the page writes every size ("16 MiB", "2 GiB": usage.js's
+ * bytes, so that one limit reads the same in the headline and in Set-up), or
+ * empty for none (0, or -1 for memory and swap without a limit).
+ * @param {number} n
+ */
+export function whyLimit(n) {
+  return n > 0 ? bytes(n) : '';
+}
+
+/**
  * The memory limit's text, "16 MiB", or empty without a limit.
  * @param {InspectDetails} d
  */
 export function whyMemory(d) {
-  return d.limits.memory > 0 ? bytes(d.limits.memory) : '';
+  return whyLimit(d.limits.memory);
 }
 
 /**
