@@ -1,5 +1,6 @@
 // The timelines: a crash loop folded, what each entry says, the node's
-// choice of entries, the logs before a death, Docker Engine's window.
+// choice of entries, the logs before a death, Docker Engine's window and
+// the Events card's head.
 process.env.TZ = 'UTC';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,6 +10,7 @@ import {
   timelineNode,
   timelineLogsBefore,
   timelineWindowNote,
+  timelineHead,
 } from '../../src/page/js/timeline.js';
 
 const ID = 'a6b6cb52ce46';
@@ -129,4 +131,31 @@ test("Docker Engine's window: said when it reached less far back than asked", ()
   ];
   for (const [bin, since, want] of cases) assert.equal(timelineWindowNote(bin, events, since), want, bin + ' ' + since);
   assert.equal(timelineWindowNote('docker', [], '2026-12-13T09:00:00Z'), '');
+});
+
+test("the Events card's head: the cut the reply says, then Docker Engine's window", () => {
+  const short = [ev('die', '09:00'), ev('start', '05:00')];
+  // The program cut the reply to its cap: the reply's own count is the cap.
+  const capped = Array.from({ length: 1000 }, () => ev('die', '09:00'));
+  const cases = [
+    // events, since, more, head
+    [short, '2026-12-13T10:04:30Z', false, ''],
+    [short, '2026-12-13T10:04:30Z', true, 'The newest 2 events.'],
+    [capped, '2026-12-13T10:09:00Z', true, 'The newest 1,000 events.'],
+    [
+      short,
+      '2026-12-13T09:00:00Z',
+      true,
+      'The newest 2 events. Docker Engine keeps only its latest events in memory: these reach back to 10:05:00.',
+    ],
+    [
+      short,
+      '2026-12-13T09:00:00Z',
+      false,
+      'Docker Engine keeps only its latest events in memory: these reach back to 10:05:00.',
+    ],
+  ];
+  for (const [events, since, more, want] of cases) {
+    assert.equal(timelineHead('/usr/bin/docker', events, since, more), want, `${events.length} ${since} ${more}`);
+  }
 });

@@ -13,6 +13,7 @@ import { DASH, DOTS, $, el, failText } from './helpers.js';
 import { inspectRequest } from './requests.js';
 import { tableContainer, rowName } from './table.js';
 import { logRunNode } from './log_view.js';
+import { pageCard } from './card.js';
 
 /** @import { InspectAnswer, InspectDetails, HealthRun, Container } from './replies.js' */
 
@@ -20,19 +21,13 @@ const detail = {
   // The full id and the name of the container shown, '' while closed.
   cid: '',
   name: '',
-  // A reply is drawn only while its container is still the one shown and
-  // no newer reply has been drawn.
-  sent: 0,
-  shown: 0,
-  // The label of the details button that opened the card, to hand focus back.
-  opener: '',
   /** @type {InspectDetails | null} the details drawn last */
   details: null,
 };
 
-export function detailOpen() {
-  return !$('detailCard').classList.contains('hide');
-}
+// Its open state, its opener and its newest reply; a reply is drawn only
+// while its container is still the one shown.
+const detailCard = pageCard('detailCard', 'detailTitle');
 
 /**
  * Empties an element and fills it with the nodes given.
@@ -250,18 +245,16 @@ function showDetails(j) {
 export function fetchDetails(why) {
   const cid = detail.cid;
   if (!cid) return;
-  const my = ++detail.sent;
-  const current = () => cid === detail.cid && my > detail.shown && detailOpen();
+  const my = detailCard.ask();
+  const current = () => cid === detail.cid && detailCard.take(my);
   inspectRequest(cid).then(
     (j) => {
       if (!current()) return;
-      detail.shown = my;
       if (why === 'live' && !(j && j.ok === true) && detail.details) return;
       showDetails(j);
     },
     (e) => {
       if (!current()) return;
-      detail.shown = my;
       if (why !== 'open' && detail.details) return;
       $('detailWhy').textContent = failText(e);
     },
@@ -283,42 +276,25 @@ export function detailsKey(e) {
 
 /** With Live on, an open card follows the list. */
 export function detailLive() {
-  if (detailOpen()) fetchDetails('live');
+  if (detailCard.isOpen()) fetchDetails('live');
 }
 
 /** @param {Container} c */
 export function openDetails(c) {
   detail.cid = str(c.id);
   detail.name = rowName(c);
-  detail.opener = 'details ' + rowName(c);
   detail.details = null;
-  const card = $('detailCard');
-  const title = $('detailTitle');
-  card.classList.remove('hide');
-  title.textContent = 'Details ' + DASH + ' ' + detail.name;
+  $('detailTitle').textContent = 'Details ' + DASH + ' ' + detail.name;
   $('detailWhy').textContent = 'loading' + DOTS;
   fill($('detailHealthBody'), []);
   fill($('detailSetupBody'), []);
-  // As the log card: it comes into view, and its title takes focus so that
-  // a screen reader says whose details these are.
-  card.scrollIntoView({ block: 'nearest' });
-  title.focus({ preventScroll: true });
+  detailCard.show('details ' + rowName(c));
   fetchDetails('open');
 }
 
-// Closing hides the control that had focus: focus goes back to the
-// details button of the container shown, while the table still lists it.
+// Close: focus goes back to the row's details button.
 export function closeDetails() {
-  const card = $('detailCard');
-  const had = card.contains(document.activeElement);
-  card.classList.add('hide');
+  detailCard.hide();
   detail.cid = '';
   detail.details = null;
-  if (!had) return;
-  const bs = $('rows').querySelectorAll('button');
-  for (let i = 0; i < bs.length; i++)
-    if (bs[i].getAttribute('aria-label') === detail.opener) {
-      /** @type {HTMLElement} */ (bs[i]).focus();
-      return;
-    }
 }

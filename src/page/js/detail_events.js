@@ -8,15 +8,16 @@ import { $, el, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
 import { TIMELINE_DAY, timelineFold, timelineText, timelineLogsBefore } from './timeline.js';
 import { openLogsBefore } from './logs.js';
+import { newestReply } from './card.js';
 
 /** @import { EventsAnswer, Container } from './replies.js' */
 
 const detailEvents = {
-  // The container shown and the number of the last request, so that a
-  // reply for another container, or an older one, never shows.
+  // The container shown and its replies, so that a reply for another
+  // container, or an older one, never shows.
   cid: '',
   name: '',
-  sent: 0,
+  replies: newestReply(),
 };
 
 /**
@@ -64,15 +65,16 @@ function draw(j) {
 export function detailEventsShow(c) {
   detailEvents.cid = str(c.id);
   detailEvents.name = str(c.name) || detailEvents.cid;
-  const my = ++detailEvents.sent;
+  const my = detailEvents.replies.ask();
   const cid = detailEvents.cid;
   $('detailEventsBody').replaceChildren(el('p', 'muted', 'loading' + DOTS));
   eventsRequest(TIMELINE_DAY, cid).then(
     (j) => {
-      if (my === detailEvents.sent && cid === detailEvents.cid) draw(j);
+      if (cid === detailEvents.cid && detailEvents.replies.take(my)) draw(j);
     },
     (e) => {
-      if (my === detailEvents.sent) $('detailEventsBody').replaceChildren(el('p', 'muted', failText(e)));
+      if (cid === detailEvents.cid && detailEvents.replies.take(my))
+        $('detailEventsBody').replaceChildren(el('p', 'muted', failText(e)));
     },
   );
 }

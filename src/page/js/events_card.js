@@ -8,15 +8,14 @@
 import { str } from './replies.js';
 import { $, el, DASH, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
-import { TIMELINE_HOUR, timelineFold, timelineNode, timelineText, timelineWindowNote } from './timeline.js';
+import { pageCard } from './card.js';
+import { TIMELINE_HOUR, timelineFold, timelineNode, timelineText, timelineHead } from './timeline.js';
 
 /** @import { EventsAnswer } from './replies.js' */
 /** @import { TimelineEntry } from './timeline.js' */
 
 const events = {
   since: TIMELINE_HOUR,
-  // The number of the last request, so that only the newest reply shows.
-  sent: 0,
   /** @type {TimelineEntry[]} the last reply's entries, folded */
   entries: [],
   // What the card says above the entries: the window, or why none came.
@@ -25,17 +24,13 @@ const events = {
   pick: () => {},
   /** @type {() => string} the runtime's path, from the last list */
   bin: () => '',
-  // The button that opened the card, to hand focus back.
-  opener: /** @type {HTMLElement | null} */ (null),
 };
-
-function cardOpen() {
-  return !$('eventsCard').classList.contains('hide');
-}
+// Its open state, its opener and its newest reply.
+const eventsCard = pageCard('eventsCard', 'eventsTitle');
 
 /** Draws the entries the search keeps, newest first. */
 export function eventsDraw() {
-  if (!cardOpen()) return;
+  if (!eventsCard.isOpen()) return;
   const shown = timelineNode(events.entries, /** @type {HTMLInputElement} */ ($('q')).value);
   const listEl = $('eventsList');
   const frag = document.createDocumentFragment();
@@ -71,22 +66,21 @@ function eventsShow(j) {
     events.head = 'error: ' + (str(j.error) || str(j.text).trim() || 'unknown');
   } else {
     events.entries = timelineFold(j.events);
-    const windowNote = timelineWindowNote(events.bin(), j.events, str(j.since));
-    events.head = (j.more ? 'The newest 1,000 events.' : '') + (windowNote ? (j.more ? ' ' : '') + windowNote : '');
+    events.head = timelineHead(events.bin(), j.events, str(j.since), j.more === true);
   }
   eventsDraw();
 }
 
 /** Asks for the window chosen and shows the reply when it is the newest. */
 export function eventsFetch() {
-  const my = ++events.sent;
+  const my = eventsCard.ask();
   $('eventsNote').textContent = 'loading' + DOTS;
   eventsRequest(events.since).then(
     (j) => {
-      if (my === events.sent) eventsShow(j);
+      if (eventsCard.take(my)) eventsShow(j);
     },
     (e) => {
-      if (my !== events.sent) return;
+      if (!eventsCard.take(my)) return;
       events.entries = [];
       events.head = failText(e);
       eventsDraw();
@@ -94,22 +88,16 @@ export function eventsFetch() {
   );
 }
 
-/** @param {HTMLElement} opener */
-export function eventsOpen(opener) {
-  events.opener = opener;
-  const card = $('eventsCard');
-  card.classList.remove('hide');
+// The Events button: the card in view, its title focused.
+export function eventsOpen() {
   $('eventsTitle').textContent = 'Events ' + DASH + ' what happened on this node';
-  card.scrollIntoView({ block: 'nearest' });
-  $('eventsTitle').focus({ preventScroll: true });
+  eventsCard.show(/** @type {string} */ ($('eventsBtn').getAttribute('aria-label')));
   eventsFetch();
 }
 
+// Close: focus goes back to the Events button.
 export function eventsClose() {
-  const card = $('eventsCard');
-  const had = card.contains(document.activeElement);
-  card.classList.add('hide');
-  if (had && events.opener) events.opener.focus();
+  eventsCard.hide();
 }
 
 /** @param {string} value the window's choice, in seconds */

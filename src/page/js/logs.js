@@ -9,6 +9,7 @@ import { DASH, DOTS, $, failText, showToggle, visible, stored, store, PAGE_TIMER
 import { logsRequest } from './requests.js';
 import { rowName } from './table.js';
 import { logLinesOf } from './log_merge.js';
+import { pageCard } from './card.js';
 import {
   logShowText,
   logShowStart,
@@ -28,12 +29,6 @@ const logs = {
   // The full id and the name of the container whose logs were opened last.
   cid: '',
   name: '',
-  // A logs reply is shown only while its container is still the one opened
-  // and no newer logs reply has been shown.
-  sent: 0,
-  shown: 0,
-  // The label of the logs button that opened the card, to hand focus back.
-  opener: '',
   follow: false,
   // Why the last followed reply brought nothing, while the lines stay.
   trouble: '',
@@ -55,9 +50,9 @@ function logWindow() {
   };
 }
 
-function logCardOpen() {
-  return !$('logCard').classList.contains('hide');
-}
+// Its open state, its opener and its newest reply; a logs reply is shown
+// only while its container is still the one opened.
+const logCard = pageCard('logCard', 'logTitle');
 
 // Plans the next logs request of a followed card: 2 s after the last reply,
 // one request at a time, only while the card is open and the page visible.
@@ -65,7 +60,7 @@ export const followTimer = repeater(PAGE_TIMERS, {
   every: FOLLOW_EVERY,
   retry: FOLLOW_EVERY,
   may() {
-    return logs.follow && !!logs.cid && logCardOpen() && visible();
+    return logs.follow && !!logs.cid && logCard.isOpen() && visible();
   },
   ask() {
     fetchLogs(logs.cid, 'follow');
@@ -117,10 +112,10 @@ function showLogReply(j, followed) {
  * @param {'open' | 'reload' | 'follow'} why
  */
 function fetchLogs(cid, why) {
-  const my = ++logs.sent;
+  const my = logCard.ask();
   const keepOnFailure = why !== 'open';
   function current() {
-    return cid === logs.cid && my > logs.shown;
+    return cid === logs.cid && logCard.take(my);
   }
   function ended() {
     followTimer.ended();
@@ -131,7 +126,6 @@ function fetchLogs(cid, why) {
     (j) => {
       ended();
       if (!current()) return;
-      logs.shown = my;
       showLogReply(j, why === 'follow');
       // Opened, the card grew from its loading line to its lines.
       if (why === 'open') $('logCard').scrollIntoView({ block: 'nearest' });
@@ -139,7 +133,6 @@ function fetchLogs(cid, why) {
     (e) => {
       ended();
       if (keepOnFailure || !current()) return;
-      logs.shown = my;
       logShowText(failText(e));
     },
   );
@@ -189,36 +182,17 @@ function logsCardOpen(cid, name, opener) {
   if (cid !== logs.cid) setFollow(false);
   logs.cid = cid;
   logs.name = name || cid;
-  logs.opener = opener;
   logs.trouble = '';
-  const card = $('logCard');
-  const title = $('logTitle');
-  card.classList.remove('hide');
   logShowText('loading' + DOTS);
   showLogTitle();
-  // On a node with many containers the card opens below the table: it
-  // comes into view, and its title takes focus so that a screen reader
-  // says which logs these are.
-  card.scrollIntoView({ block: 'nearest' });
-  title.focus({ preventScroll: true });
+  logCard.show(opener);
   fetchLogs(logs.cid, 'open');
 }
 
-// Closing the card hides the control that had focus: focus goes back to the
-// logs button of the container shown, while the table still lists it, so a
-// keyboard user carries on where they left.
+// Close: focus goes back to the button that opened the card.
 export function closeLogs() {
-  const card = $('logCard');
-  const had = card.contains(document.activeElement);
-  card.classList.add('hide');
+  logCard.hide();
   setFollow(false);
-  if (!had) return;
-  const bs = document.querySelectorAll('button');
-  for (let i = 0; i < bs.length; i++)
-    if (bs[i].getAttribute('aria-label') === logs.opener) {
-      bs[i].focus();
-      return;
-    }
 }
 
 // Reload: the logs of the container shown, asked again.
@@ -246,7 +220,7 @@ function logsSetTimes(on) {
   logs.times = on;
   showToggle('logTimes', 'Timestamps', on);
   store('hullmon_log_times', on ? '1' : '0');
-  if (was !== on && logs.cid && !$('logCard').classList.contains('hide')) fetchLogs(logs.cid, 'reload');
+  if (was !== on && logs.cid && logCard.isOpen()) fetchLogs(logs.cid, 'reload');
 }
 
 /**

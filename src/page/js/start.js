@@ -88,7 +88,7 @@ $('logTimes').addEventListener('click', logsToggleTimes);
 $('logSince').addEventListener('change', (e) => {
   logsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
 });
-$('eventsBtn').addEventListener('click', () => eventsOpen($('eventsBtn')));
+$('eventsBtn').addEventListener('click', eventsOpen);
 $('eventsSince').addEventListener('change', (e) => {
   eventsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
 });

@@ -2,7 +2,9 @@
 // What happened, from an events reply: a crash loop's deaths folded into
 // one entry, the words of each entry, which entries the node's timeline
 // keeps, the title of the logs before a death, the window of those logs,
-// and how far back Docker Engine's window reached. No DOM.
+// and how far back Docker Engine's window reached, the Events card's head.
+// No DOM.
+import { logThousands } from './log_merge.js';
 
 /** @typedef {import('./replies.js').EngineEvent} EngineEvent */
 /**
@@ -200,4 +202,19 @@ export function timelineWindowNote(bin, events, since) {
   // Within a minute of the start: the window was whole.
   if (!(oldest - Date.parse(since) > 60000)) return '';
   return 'Docker Engine keeps only its latest events in memory: these reach back to ' + timelineClock(oldest) + '.';
+}
+
+/**
+ * The Events card's head: how many events the reply was cut to, when the
+ * program left older ones out (`more`), and Docker Engine's short window. A
+ * cut reply holds exactly the program's cap of events, so the number comes
+ * from the reply, never a copy of the program's cap.
+ * @param {string} bin the runtime's path, as the list reply gives it
+ * @param {readonly EngineEvent[]} events newest first
+ * @param {string} since the reply's since, RFC 3339
+ * @param {boolean} more
+ */
+export function timelineHead(bin, events, since, more) {
+  const cut = more ? 'The newest ' + logThousands(events.length) + ' events.' : '';
+  return [cut, timelineWindowNote(bin, events, since)].filter(Boolean).join(' ');
 }
