@@ -14,15 +14,8 @@ import {
   listRuntimeBin,
   listContainer,
 } from './list.js';
-import {
-  logWatchBlocks,
-  logSearchNow,
-  logStepMatch,
-  logSetOnly,
-  logToggleOnly,
-  logToggleWrap,
-  logWrapStart,
-} from './log_view.js';
+import { logWatchBlocks, logToggleWrap, logWrapStart } from './log_view.js';
+import { logSearchNow, logStepMatch, logSetOnly, logToggleOnly } from './log_find.js';
 import {
   followTimer,
   setFollow,

@@ -1,0 +1,236 @@
+// @ts-check
+// Search in the log card, on screen: the query in the search box run over
+// every held line, its marks (at once in the blocks in view, the rest as
+// they come into view), the count, Enter to step between matches, and
+// Only matching lines. A literal query runs here; a regular expression in
+// the search's worker, started from a blob: address of its script. It
+// hears the lines come and go through logViewListen.
+import { $, showToggle, PAGE_TIMERS } from './helpers.js';
+import { logThousands } from './log_merge.js';
+import { logQuery, logRanges, logStep } from './log_search.js';
+import { logSearcher, logWorkerScript, LOG_WORKER_DEADLINE } from './log_worker.js';
+import { logViewListen, logRows, logRowInView, logDrawRow, logFreshenAll, logBody } from './log_view.js';
+
+/** @typedef {import('./log_merge.js').LogLine} LogLine */
+/** @typedef {import('./log_view.js').LogRow} LogRow */
+/** @typedef {import('./log_worker.js').LogAnswer} LogAnswer */
+
+const LOG_NO_RANGES = /** @type {number[]} */ ([]);
+
+/** The query and what it found. */
+const logFind = {
+  /** @type {RegExp | null} */
+  re: null,
+  // A literal query runs here; a regular expression in the worker.
+  literal: true,
+  // Why the query marks nothing: invalid, or given up by the worker.
+  error: '',
+  matches: 0,
+  /** @type {{line: number, k: number} | null} the match Enter went to */
+  at: null,
+  only: false,
+  // The blob: address of the worker's script, made at its first start.
+  workerUrl: '',
+};
+
+/**
+ * A line's ranges when the query is run here: a literal one. A regular
+ * expression's come from the worker (logRegex); until then none.
+ * @param {LogLine} line
+ */
+function logRangesOf(line) {
+  return logFind.re && logFind.literal && line.raw !== null ? logRanges(logFind.re, line.text) : LOG_NO_RANGES;
+}
+
+/**
+ * Starts the search's worker from the page's own code (logWorkerScript),
+ * through a blob: address made once.
+ * @param {(a: LogAnswer) => void} answer
+ * @param {() => void} broke
+ */
+function logWorkerStart(answer, broke) {
+  if (!logFind.workerUrl) {
+    logFind.workerUrl = URL.createObjectURL(new Blob([logWorkerScript()], { type: 'text/javascript' }));
+  }
+  const w = new Worker(logFind.workerUrl, { name: 'log search' });
+  w.onmessage = (e) => answer(e.data);
+  w.onerror = broke;
+  return {
+    /** @param {import('./log_worker.js').LogAsk} ask */
+    post(ask) {
+      w.postMessage(ask);
+    },
+    end() {
+      w.terminate();
+    },
+  };
+}
+
+/**
+ * A line's ranges from the worker: drawn now if its block is drawn, or
+ * when it comes into view. A line dropped meanwhile counts no more.
+ * @param {LogRow} row
+ * @param {number[]} hits
+ */
+function logTakeHits(row, hits) {
+  if (!row.el.isConnected) return;
+  logFind.matches += (hits.length - row.hits.length) / 2;
+  row.hits = hits;
+  if (logRowInView(row)) logDrawRow(row);
+}
+
+/**
+ * The worker gave the query up: it marks nothing, and says why.
+ * @param {string} why
+ */
+function logSearchFailed(why) {
+  logFind.error = why;
+  logFind.matches = 0;
+  for (const row of logRows()) row.hits = LOG_NO_RANGES;
+  logFreshenAll();
+  logShowOnly();
+  logShowCount();
+}
+
+function logSearchDone() {
+  logShowOnly();
+  logShowCount();
+}
+
+/** The regular expression of the query, searched in the worker. */
+const logRegex = logSearcher({
+  spawn: logWorkerStart,
+  timers: PAGE_TIMERS,
+  deadline: LOG_WORKER_DEADLINE,
+  hits: logTakeHits,
+  failed: logSearchFailed,
+  done: logSearchDone,
+});
+
+/**
+ * Hands rows to the worker when the query is a regular expression.
+ * @param {LogRow[]} rows
+ */
+function logSeek(rows) {
+  if (!logFind.re || logFind.literal) return;
+  const lines = rows.filter((r) => r.line.raw !== null);
+  logRegex.add(
+    lines,
+    lines.map((r) => r.line.text),
+  );
+}
+
+/**
+ * Without a query (or with an invalid one, or one too slow) every line
+ * matches, as with grep.
+ */
+function logShowOnly() {
+  logBody().classList.toggle('only', logFind.only && !!logFind.re && !logFind.error);
+}
+
+/**
+ * The count of matches, or why there are none. While the worker still
+ * searches, the count stays as it was and says it is busy, so that a
+ * screen reader hears the new count once.
+ */
+function logShowCount() {
+  const out = $('logMatches');
+  const busy = logRegex.busy();
+  out.setAttribute('aria-busy', busy ? 'true' : 'false');
+  if (busy) return;
+  const error = logFind.error;
+  $('logSearch').setAttribute('aria-invalid', error ? 'true' : 'false');
+  out.textContent =
+    error || (logFind.re ? logThousands(logFind.matches) + (logFind.matches === 1 ? ' match' : ' matches') : '');
+}
+
+/**
+ * Runs the query in the search box over every held line and counts the
+ * matches; the blocks in view are marked at once (a regular expression's
+ * as the worker answers), the others when they come into view.
+ */
+export function logSearchNow() {
+  const typed = /** @type {HTMLInputElement} */ ($('logSearch')).value;
+  const q = logQuery(typed);
+  logFind.re = q.re;
+  logFind.literal = q.literal;
+  logFind.error = q.error;
+  logFind.at = null;
+  logFind.matches = 0;
+  logRegex.search(q.literal ? null : q.re);
+  // A worker takes tens of ms to start: started on the first slash, it is
+  // ready when the closing one makes the query a regular expression.
+  if (q.literal && typed.startsWith('/')) logRegex.warm();
+  for (const row of logRows()) {
+    row.hits = logRangesOf(row.line);
+    logFind.matches += row.hits.length / 2;
+  }
+  logFreshenAll();
+  logSeek(logRows());
+  logShowOnly();
+  logShowCount();
+}
+
+/**
+ * Enter and Shift+Enter in the search box: the next or previous match,
+ * marked as the current one and scrolled into view.
+ * @param {1 | -1} dir
+ */
+export function logStepMatch(dir) {
+  const old = logFind.at && logMarkAt(logFind.at);
+  if (old) old.classList.remove('cur');
+  logFind.at = logStep(
+    logRows().map((r) => r.hits.length / 2),
+    logFind.at,
+    dir,
+  );
+  const mark = logFind.at && logMarkAt(logFind.at);
+  if (!mark) return;
+  mark.classList.add('cur');
+  mark.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
+/** @param {{line: number, k: number}} at */
+function logMarkAt(at) {
+  const row = logRows()[at.line];
+  if (!row) return null;
+  logDrawRow(row);
+  return row.el.getElementsByTagName('mark')[at.k] || null;
+}
+
+/** @param {boolean} on */
+export function logSetOnly(on) {
+  logFind.only = on;
+  showToggle('logOnly', 'Only matching lines', on);
+  logShowOnly();
+}
+
+// The Only matching lines button.
+export function logToggleOnly() {
+  logSetOnly(!logFind.only);
+}
+
+// The lines as they come and go: a new line is searched (a literal query
+// here, a regular expression in the worker) and counted; a dropped one
+// counts no more, and the match Enter went to moves with its line.
+logViewListen({
+  ranges: logRangesOf,
+  added(rows) {
+    for (const row of rows) logFind.matches += row.hits.length / 2;
+    logSeek(rows);
+    logShowCount();
+  },
+  removed(rows) {
+    for (const row of rows) logFind.matches -= row.hits.length / 2;
+    if (logFind.at) {
+      const line = logFind.at.line - rows.length;
+      logFind.at = line < 0 ? null : { line, k: logFind.at.k };
+    }
+  },
+  cleared() {
+    logRegex.forget();
+    logFind.matches = 0;
+    logFind.at = null;
+    logShowCount();
+  },
+});
