@@ -10,6 +10,9 @@
 //                (plus FAKE_RT_DIR and FAKE_RT_RECORD for the fake runtime)
 //   stdin        bytes fed to standard input
 //   fake:<file>  a file of the fake runtime's folder (ps.out, ps.exit, ...)
+//   state:<file> a file of the record's folder (events.jsonl, lines.jsonl):
+//                the program runs with HULLMON_STATE_DIR={TMP}/state, which
+//                exists only when a case gives such a file
 //   stdout       the exact bytes expected on standard output
 //   exit         the expected exit status (0 when absent)
 //   record       the exact command lines the fake runtime must have run
@@ -43,7 +46,10 @@
 // path-podman/podman and path-both/{docker,podman} links to the fake);
 // in stdout {PID} is the child's process id, {UTC} the time of the run,
 // {NOW} that time in Unix seconds, {UTC-N} and {NOW-N} N seconds before it
-// (also in record; every second the run lasted is tried),
+// (also in record; every second the run lasted is tried); everywhere,
+// {IN-N} is N seconds before the moment the case's files were written, in
+// Unix seconds, and {INMS-N} the same as the events reply writes a time
+// ("2026-12-13T09:38:06.000Z"),
 // {PAGE} and {PAGE_EMBED} the page's whole reply without and with embed=1,
 // made from the page's sources (the blobs generated from src/page/ at build
 // time), never by running the program; {PAGE <sources>} and
@@ -213,6 +219,18 @@ std::string expand(const std::string &raw, const std::map<std::string, std::stri
                    token.size() > 4 && token.find_first_not_of("0123456789", 4) == std::string::npos) {
             const time_t t = std::atoll(vars.at("NOW").c_str()) - std::atoll(token.c_str() + 4);
             out += token[0] == 'N' ? std::to_string(t) : libc_utc(t);
+        } else if (vars.count("IN") && (token.compare(0, 3, "IN-") == 0 || token.compare(0, 5, "INMS-") == 0) &&
+                   token.find_first_not_of("0123456789", token[2] == '-' ? 3 : 5) == std::string::npos &&
+                   token.size() > (token[2] == '-' ? 3u : 5u)) {
+            const bool millis = token[2] != '-';
+            const time_t t = std::atoll(vars.at("IN").c_str()) - std::atoll(token.c_str() + (millis ? 5 : 3));
+            if (millis) {
+                // "...:SSZ" as the events reply writes it: "...:SS.000Z".
+                std::string text = libc_utc(t);
+                out += text.insert(text.size() - 1, ".000");
+            } else {
+                out += std::to_string(t);
+            }
         } else {
             out += c;
             ++pos;
@@ -462,8 +480,10 @@ int main(int argc, char **argv) {
     if (bind(log_fd, reinterpret_cast<sockaddr *>(&log_addr), sizeof log_addr) != 0) fail("bind " + log_path);
 
     std::map<std::string, std::string> vars{{"FAKE", fake}, {"TMP", tmp}, {"VERSION", HULLMON_VERSION}};
-    std::vector<std::string> args,
-        env{"FAKE_RT_DIR=" + tmp + "/fake", "FAKE_RT_RECORD=" + tmp + "/record", "HULLMON_LOG_SOCKET=" + log_path};
+    std::vector<std::string> args, env{"FAKE_RT_DIR=" + tmp + "/fake", "FAKE_RT_RECORD=" + tmp + "/record",
+                                       "HULLMON_LOG_SOCKET=" + log_path, "HULLMON_STATE_DIR=" + tmp + "/state"};
+    // The moment the case's files are written, for the times they hold.
+    vars["IN"] = std::to_string(std::time(nullptr));
     std::string input;
     run_options opt;
     std::string gone_list;
@@ -476,6 +496,9 @@ int main(int argc, char **argv) {
             input = expand(s.raw, vars);
         } else if (s.name.compare(0, 5, "fake:") == 0) {
             write_file(tmp + "/fake/" + s.name.substr(5), expand(s.raw, vars));
+        } else if (s.name.compare(0, 6, "state:") == 0) {
+            mkdir((tmp + "/state").c_str(), 0755);
+            write_file(tmp + "/state/" + s.name.substr(6), expand(s.raw, vars));
         } else if (s.name == "stdout-closed") {
             opt.stdout_closed = true;
         } else if (s.name == "stdin-held") {

@@ -1,12 +1,19 @@
 #include "actions/events.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/cid.h"
 #include "engine/engine_events.h"
+#include "record/record_file.h"
+#include "record/record_reader.h"
 #include "reply/reply.h"
 #include "reply/utc_now.h"
 #include "util/date.h"
@@ -27,7 +34,48 @@ long since_seconds(const char *text) {
     return value >= 1 && value <= kEventsSinceMax ? value : 0;
 }
 
-void write_event(json_scope &events, const engine_event &e) {
+// An event of the reply: the engine's, or one the engine forgot that the
+// record kept.
+struct shown_event {
+    const engine_event *event;
+    bool recorded;
+};
+
+// The record's deaths, memory kills and health changes of the window that
+// the engine's reply lacks (by time, container and action), as events, in
+// *kept; each has a place in *shown, which is then put in the reply's
+// order, newest first, and cut to kMaxEvents. Returns whether the cut left
+// any out.
+bool merge_recorded(const char *state_dir, long long from_ns, long long until_ns, const char *cid,
+                    const event_batch &batch, std::vector<engine_event> *kept, std::vector<shown_event> *shown) {
+    const std::vector<record_event> recorded =
+        recorded_events(record_path(state_dir, kEventsFile), from_ns, until_ns, cid);
+    std::set<std::tuple<long long, std::string, std::string>> known;
+    for (const engine_event &e : batch.events) known.emplace(e.time_ns, e.id, e.action);
+    for (const record_event &r : recorded) {
+        const std::string id = r.id.substr(0, kEventIdLength);
+        if (known.count(std::make_tuple(r.time_ns, id, r.action))) continue;
+        engine_event e;
+        e.time_ns = r.time_ns;
+        e.id = id;
+        e.name = r.name;
+        e.action = r.action;
+        e.exit_code = r.action == "die" ? r.exit_code : -1;
+        e.health = r.health;
+        kept->push_back(std::move(e));
+    }
+    shown->reserve(batch.events.size() + kept->size());
+    for (const engine_event &e : batch.events) shown->push_back({&e, false});
+    if (kept->empty()) return false;
+    for (const engine_event &e : *kept) shown->push_back({&e, true});
+    std::stable_sort(shown->begin(), shown->end(),
+                     [](const shown_event &a, const shown_event &b) { return a.event->time_ns > b.event->time_ns; });
+    if (shown->size() <= kMaxEvents) return false;
+    shown->resize(kMaxEvents);
+    return true;
+}
+
+void write_event(json_scope &events, const engine_event &e, bool recorded) {
     // The reader keeps only times from 1970 to 2262, which all have a text.
     char time[kRfc3339MillisSize];
     format_rfc3339_millis(e.time_ns / kNsPerSecond, static_cast<long>(e.time_ns % kNsPerSecond), time);
@@ -38,6 +86,7 @@ void write_event(json_scope &events, const engine_event &e) {
     reply_member(item, "action", e.action.c_str());
     if (e.exit_code >= 0) reply_int(item, "exit_code", e.exit_code);
     if (!e.health.empty()) reply_member(item, "health", e.health.c_str());
+    if (recorded) reply_bool(item, "recorded", true);
     reply_object_end(item);
 }
 
@@ -85,10 +134,11 @@ void action_events(const action_call &call) {
     call.runner.run(commands, &result, 1);
     int status = result.status;
 
+    const long long until_ns = (static_cast<long long>(now) + 1) * kNsPerSecond - 1;
     event_batch batch;
     if (status == 0) {
         try {
-            batch = collect_engine_events(result.text.get(), (static_cast<long long>(now) + 1) * kNsPerSecond - 1);
+            batch = collect_engine_events(result.text.get(), until_ns);
         } catch (const std::bad_alloc &) {
             // As an output too big to hold: a failure, never a part.
             status = -1;
@@ -110,10 +160,26 @@ void action_events(const action_call &call) {
         reply_end(out);
         return;
     }
+    // What the engine forgot (its window of 256 events, a restart, a
+    // removed container) comes from the record, when there is one.
+    std::vector<engine_event> kept;
+    std::vector<shown_event> shown;
+    bool more = batch.more;
+    if (call.req.state_dir) {
+        try {
+            more = merge_recorded(call.req.state_dir, from * kNsPerSecond, until_ns, cid, batch, &kept, &shown) || more;
+        } catch (const std::bad_alloc &) {
+            // A record too big to hold: the engine's reply as it was.
+            kept.clear();
+            shown.clear();
+        }
+    }
+    if (shown.empty())
+        for (const engine_event &e : batch.events) shown.push_back({&e, false});
     json_scope events = reply_array(out, "events");
-    for (const engine_event &e : batch.events) write_event(events, e);
+    for (const shown_event &e : shown) write_event(events, *e.event, e.recorded);
     reply_array_end(events);
-    reply_bool(out, "more", batch.more);
+    reply_bool(out, "more", more);
     reply_int(out, "skipped", batch.skipped);
     reply_end(out);
 }

@@ -102,6 +102,8 @@ void read_request(request *req) {
     req->remote_user = std::getenv("REMOTE_USER");
     const char *log_socket = std::getenv("HULLMON_LOG_SOCKET");
     req->log_socket = log_socket ? log_socket : "";
+    const char *state_dir = std::getenv("HULLMON_STATE_DIR");
+    req->state_dir = state_dir ? state_dir : "";
     req->sec_fetch_site = std::getenv("HTTP_SEC_FETCH_SITE");
     req->origin = std::getenv("HTTP_ORIGIN");
     req->host = std::getenv("HTTP_HOST");

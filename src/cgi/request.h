@@ -29,6 +29,10 @@ struct request {
     // HULLMON_LOG_SOCKET is unset or empty, else its path; null (a request
     // made up by a test) for nowhere.
     const char *log_socket;
+    // The folder of the record that `hullmon --record` keeps
+    // (HULLMON_STATE_DIR): "" for the default when unset; null (a request
+    // made up by a test) for no record at all.
+    const char *state_dir;
 
     const char *sec_fetch_site;  // HTTP_SEC_FETCH_SITE
     const char *origin;          // HTTP_ORIGIN

@@ -60,6 +60,8 @@
 
 /**
  * The logs reply, also when the runtime's command failed (409, ok false).
+ * `recorded`: the lines before a death came from the recorder's record,
+ * the engine having lost them.
  * @typedef {Object} LogsReply
  * @property {boolean} ok
  * @property {'logs'} action
@@ -68,6 +70,7 @@
  * @property {number} exit_code
  * @property {string[]} lines
  * @property {string} text
+ * @property {boolean} [recorded]
  */
 
 /**
@@ -130,7 +133,8 @@
  * UTC to the millisecond, the id's first 12 characters, the action in one
  * word for both engines ("die", "health_status", "oom", "kill", "start",
  * ...), an exit code on a die that has one, a health status on a
- * health_status.
+ * health_status; `recorded` on one the engine had forgotten, from the
+ * recorder's record.
  * @typedef {Object} EngineEvent
  * @property {string} time
  * @property {string} id
@@ -138,6 +142,7 @@
  * @property {string} action
  * @property {number} [exit_code]
  * @property {string} [health]
+ * @property {boolean} [recorded]
  */
 
 /**
