@@ -1,85 +1,47 @@
 #include "engine/engine_events.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "engine/event_members.h"
 #include "util/date.h"
 
 namespace {
 
 using nlohmann::json;
 
-using kind = event_member::kind;
-
-// A value of the parsed document as the events action needs it (texts
-// point into the document).
-event_member member_of(const json &value) {
-    event_member m;
-    if (value.is_string()) {
-        m.is = kind::text;
-        m.text = value.get_ref<const std::string &>();
-    } else if (value.is_number_integer()) {
-        m.is = kind::integer;
-        m.number = value.get<long long>();
-    } else {
-        m.is = value.is_object() ? kind::object : kind::other;
-    }
-    return m;
+// Member `key` of `obj` when it is a text, else null.
+const std::string *text_member(const json &obj, const char *key) {
+    const auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? &it->get_ref<const std::string &>() : nullptr;
 }
 
-// Member `key` of object `obj`, absent when it has none.
-event_member find_member(const json &obj, const char *key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? event_member() : member_of(*it);
-}
-
-// The members of a line that read as JSON but not as plain JSON (escapes,
-// other characters, fractions), from the whole document.
-bool members_of_document(const char *line, size_t length, json *document, event_members *m) {
-    *document = json::parse(line, line + length, nullptr, false);
-    const json &obj = *document;
-    if (obj.is_discarded() || !obj.is_object()) return false;
-    *m = event_members();
-    m->type = find_member(obj, "Type");
-    m->action = find_member(obj, "Action");
-    m->status = find_member(obj, "Status");
-    m->id = find_member(obj, "ID");
-    m->name = find_member(obj, "Name");
-    m->time = find_member(obj, "Time");
-    m->health_status = find_member(obj, "health_status");
-    m->container_exit_code = find_member(obj, "ContainerExitCode");
-    m->time_nano = find_member(obj, "timeNano");
-    m->time_seconds = find_member(obj, "time");
-    auto actor = obj.find("Actor");
-    if (actor == obj.end()) return true;
-    m->actor = actor->is_object() ? kind::object : kind::other;
-    if (m->actor != kind::object) return true;
-    m->actor_id = find_member(*actor, "ID");
-    auto attributes = actor->find("Attributes");
-    if (attributes == actor->end()) return true;
-    m->attributes = attributes->is_object() ? kind::object : kind::other;
-    if (m->attributes != kind::object) return true;
-    m->attribute_name = find_member(*attributes, "name");
-    m->attribute_exit_code = find_member(*attributes, "exitCode");
-    return true;
+// Member `key` of `obj` when it is a whole number within a long long, else
+// null.
+const json *integer_member(const json &obj, const char *key) {
+    const auto it = obj.find(key);
+    if (it == obj.end() || !it->is_number_integer()) return nullptr;
+    if (it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
+        return nullptr;
+    return &*it;
 }
 
 // Docker's time: timeNano, else time in seconds. A time before 1970, or
 // after what nanoseconds since 1970 hold (the year 2262), is no time the
 // reply can write.
-bool docker_time(const event_members &m, long long *ns) {
-    if (m.time_nano.is == kind::integer) {
-        if (m.time_nano.number < 0) return false;
-        *ns = m.time_nano.number;
+bool docker_time(const json &obj, long long *ns) {
+    if (const json *nano = integer_member(obj, "timeNano")) {
+        const long long value = nano->get<long long>();
+        if (value < 0) return false;
+        *ns = value;
         return true;
     }
-    if (m.time_seconds.is == kind::integer) {
+    if (const json *seconds = integer_member(obj, "time")) {
         utc_instant at;
-        at.seconds = m.time_seconds.number;
+        at.seconds = seconds->get<long long>();
         return unix_ns(at, ns);
     }
     return false;
@@ -87,21 +49,23 @@ bool docker_time(const event_members &m, long long *ns) {
 
 // Podman's time: RFC 3339 ("2026-12-13T09:38:23.317929747Z",
 // "...+01:00"), within the same range as docker's.
-bool podman_time(std::string_view text, long long *ns) {
+bool podman_time(const std::string &text, long long *ns) {
     utc_instant at;
     return parse_rfc3339(text, &at) && unix_ns(at, ns);
 }
 
 // A whole number in 0..255 from an exit code as either engine writes it:
-// a number (podman), or its decimal text (docker's attributes).
-int exit_code_of(const event_member &value) {
-    if (value.is == kind::integer)
-        return value.number >= 0 && value.number <= 255 ? static_cast<int>(value.number) : -1;
-    if (value.is == kind::text) {
-        const std::string_view t = value.text;
-        if (t.empty() || t.size() > 3) return -1;
+// a number (podman), or its decimal text (docker's attributes). -1 for
+// anything else.
+int exit_code_of(const json &obj, const char *key) {
+    if (const json *number = integer_member(obj, key)) {
+        const long long v = number->get<long long>();
+        return v >= 0 && v <= 255 ? static_cast<int>(v) : -1;
+    }
+    if (const std::string *text = text_member(obj, key)) {
+        if (text->empty() || text->size() > 3) return -1;
         int v = 0;
-        for (char c : t) {
+        for (char c : *text) {
             if (c < '0' || c > '9') return -1;
             v = v * 10 + (c - '0');
         }
@@ -134,36 +98,42 @@ std::string normal_action(std::string_view raw, std::string *detail) {
 
 bool is_exec(const std::string &action) { return action.compare(0, 4, "exec") == 0; }
 
-// The event of a line's members; false when they are not a container
-// event of either engine's form.
-bool event_of_members(const event_members &m, engine_event *event) {
-    if (m.type.is == kind::text && m.type.text != "container") return false;
+// The event of one line's document; false when it is not a container event
+// of either engine's form.
+bool event_of_document(const json &obj, engine_event *event) {
+    if (!obj.is_object()) return false;
+    const std::string *type = text_member(obj, "Type");
+    if (type && *type != "container") return false;
     std::string health;
-    std::string_view id;
-    if (m.action.is == kind::text) {
+    const std::string *id = nullptr;
+    if (const std::string *action = text_member(obj, "Action")) {
         // docker: {"Type","Action","Actor":{"ID","Attributes":{...}},"time","timeNano"}
-        if (m.actor != kind::object || m.actor_id.is != kind::text || !docker_time(m, &event->time_ns)) return false;
-        id = m.actor_id.text;
-        event->action = normal_action(m.action.text, &health);
-        event->name = m.attribute_name.is == kind::text ? std::string(m.attribute_name.text) : std::string();
+        const auto actor = obj.find("Actor");
+        if (actor == obj.end() || !actor->is_object()) return false;
+        id = text_member(*actor, "ID");
+        if (!id || !docker_time(obj, &event->time_ns)) return false;
+        event->action = normal_action(*action, &health);
+        event->name.clear();
         event->exit_code = -1;
-        if (m.attribute_exit_code.is != kind::absent && event->action == "die")
-            event->exit_code = exit_code_of(m.attribute_exit_code);
+        const auto attributes = actor->find("Attributes");
+        if (attributes != actor->end() && attributes->is_object()) {
+            if (const std::string *name = text_member(*attributes, "name")) event->name = *name;
+            if (event->action == "die") event->exit_code = exit_code_of(*attributes, "exitCode");
+        }
     } else {
         // podman: {"ID","Name","Status","Time","Type","ContainerExitCode","health_status"}
-        if (m.status.is != kind::text || m.id.is != kind::text || m.time.is != kind::text ||
-            !podman_time(m.time.text, &event->time_ns))
-            return false;
-        id = m.id.text;
-        event->action = normal_action(m.status.text, &health);
-        event->name = m.name.is == kind::text ? std::string(m.name.text) : std::string();
-        event->exit_code = -1;
-        if (m.container_exit_code.is != kind::absent && event->action == "die")
-            event->exit_code = exit_code_of(m.container_exit_code);
-        if (m.health_status.is == kind::text) health = std::string(m.health_status.text);
+        const std::string *status = text_member(obj, "Status");
+        const std::string *time = text_member(obj, "Time");
+        id = text_member(obj, "ID");
+        if (!status || !id || !time || !podman_time(*time, &event->time_ns)) return false;
+        event->action = normal_action(*status, &health);
+        const std::string *name = text_member(obj, "Name");
+        event->name = name ? *name : std::string();
+        event->exit_code = event->action == "die" ? exit_code_of(obj, "ContainerExitCode") : -1;
+        if (const std::string *status_of_health = text_member(obj, "health_status")) health = *status_of_health;
     }
-    if (!valid_id(id) || event->action.empty()) return false;
-    event->id = std::string(id.substr(0, kEventIdLength));
+    if (!valid_id(*id) || event->action.empty()) return false;
+    event->id = id->substr(0, kEventIdLength);
     event->health = event->action == "health_status" ? health : std::string();
     return true;
 }
@@ -171,12 +141,8 @@ bool event_of_members(const event_members &m, engine_event *event) {
 }  // namespace
 
 bool parse_engine_event(const char *line, size_t length, engine_event *event) {
-    event_members m;
-    if (read_plain_event_members(line, length, &m)) return event_of_members(m, event);
-    // Escapes, other characters or forms: the whole document, whose texts
-    // the members point into while it lives.
-    json document;
-    return members_of_document(line, length, &document, &m) && event_of_members(m, event);
+    const json document = json::parse(line, line + length, nullptr, false);
+    return !document.is_discarded() && event_of_document(document, event);
 }
 
 event_batch collect_engine_events(const char *text, long long until_ns) {
