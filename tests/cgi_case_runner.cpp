@@ -55,7 +55,9 @@
 // time), never by running the program; {PAGE <sources>} and
 // {PAGE_EMBED <sources>} the same with those frame-ancestors sources in its
 // Content-Security-Policy in place of 'self';
-// {VERSION} everywhere is the program's version.
+// {VERSION} everywhere is the program's version; {SUPPORTED} everywhere
+// is the actions a host may call, ["list","info","logs","control"], and
+// {OPS} the control operations, ["start","stop","restart"].
 // The lines of "record" are compared in any order.
 // Standard error must stay empty and the program must exit, not die.
 //
@@ -479,7 +481,13 @@ int main(int argc, char **argv) {
     std::memcpy(log_addr.sun_path, log_path.c_str(), log_path.size() + 1);
     if (bind(log_fd, reinterpret_cast<sockaddr *>(&log_addr), sizeof log_addr) != 0) fail("bind " + log_path);
 
-    std::map<std::string, std::string> vars{{"FAKE", fake}, {"TMP", tmp}, {"VERSION", HULLMON_VERSION}};
+    // The lists the replies carry, written once here rather than in every
+    // case that shows one.
+    std::map<std::string, std::string> vars{{"FAKE", fake},
+                                            {"TMP", tmp},
+                                            {"VERSION", HULLMON_VERSION},
+                                            {"SUPPORTED", R"(["list","info","logs","control"])"},
+                                            {"OPS", R"(["start","stop","restart"])"}};
     std::vector<std::string> args, env{"FAKE_RT_DIR=" + tmp + "/fake", "FAKE_RT_RECORD=" + tmp + "/record",
                                        "HULLMON_LOG_SOCKET=" + log_path, "HULLMON_STATE_DIR=" + tmp + "/state"};
     // The moment the case's files are written, for the times they hold.
