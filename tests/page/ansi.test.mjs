@@ -3,18 +3,17 @@
 // sequence, and lines written to break out of the text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { ANSI_PLAIN, ansiParse } from '../../src/page/js/ansi.js';
 import {
-  ANSI_PLAIN,
   ANSI_FG,
   ANSI_BG,
   ANSI_BOLD,
   ANSI_DIM,
   ANSI_ITALIC,
   ANSI_UNDERLINE,
-  ansiParse,
   ansiClasses,
   ansiRgb,
-} from '../../src/page/js/ansi.js';
+} from '../../src/page/js/ansi_style.js';
 
 const E = '\x1b';
 const ST = E + '\\';

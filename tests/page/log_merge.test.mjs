@@ -17,7 +17,7 @@ import {
   logPlainText,
   logFileName,
 } from '../../src/page/js/log_merge.js';
-import { ansiClasses } from '../../src/page/js/ansi.js';
+import { ansiClasses } from '../../src/page/js/ansi_style.js';
 
 test('a reply text cut into lines', () => {
   const cases = [

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { LOG_BAD_REGEX, logQuery, logRanges, logStep, logPieces } from '../../src/page/js/log_search.js';
-import { ansiParse, ansiClasses } from '../../src/page/js/ansi.js';
+import { ansiParse } from '../../src/page/js/ansi.js';
+import { ansiClasses } from '../../src/page/js/ansi_style.js';
 
 test('a query is literal, or a regular expression between slashes; both ignore case', () => {
   const cases = [

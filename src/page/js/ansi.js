@@ -2,7 +2,7 @@
 // Terminal escape sequences in log lines: SGR colours and attributes become
 // runs of text with a style, every other sequence and control character but
 // tab is removed (a NUL shows as the symbol U+2400), and a carriage return starts the line over. No DOM here:
-// the log card draws the runs through the class table below.
+// the log card draws the runs through the class table of ansi_style.js.
 
 /**
  * A colour: null for the default, 0..255 for the terminal's indexed colours
@@ -31,22 +31,7 @@ export const ANSI_PLAIN = Object.freeze({
   bg: null,
 });
 
-/**
- * The only classes a run's element ever gets. The 16 basic colours follow
- * the theme through the page's style sheet; the other indexed colours and
- * 24-bit ones become an rgb() style (ansiRgb).
- */
-export const ANSI_BOLD = 'a-b';
-export const ANSI_DIM = 'a-d';
-export const ANSI_ITALIC = 'a-i';
-export const ANSI_UNDERLINE = 'a-u';
-/** @type {readonly string[]} */
-export const ANSI_FG = Object.freeze(Array.from({ length: 16 }, (_, n) => 'a-f' + n));
-/** @type {readonly string[]} */
-export const ANSI_BG = Object.freeze(Array.from({ length: 16 }, (_, n) => 'a-g' + n));
-
 const ANSI_ESC = 0x1b;
-const ANSI_CUBE = [0, 95, 135, 175, 215, 255];
 /** What ends plain text: C0 controls but tab, DEL and the C1 range. */
 // eslint-disable-next-line no-control-regex -- finding them is its purpose
 const ANSI_SPECIAL = /[\x00-\x08\x0a-\x1f\x7f-\x9f]/;
@@ -272,35 +257,4 @@ export function ansiParse(line, start = ANSI_PLAIN) {
   let text = '';
   for (const r of runs) text += r.text;
   return { runs, text, end: style };
-}
-
-/**
- * The classes of a run's element, all from the table above.
- * @param {AnsiStyle} s
- */
-export function ansiClasses(s) {
-  let cls = '';
-  if (s.bold) cls += ' ' + ANSI_BOLD;
-  if (s.dim) cls += ' ' + ANSI_DIM;
-  if (s.italic) cls += ' ' + ANSI_ITALIC;
-  if (s.underline) cls += ' ' + ANSI_UNDERLINE;
-  if (typeof s.fg === 'number' && s.fg < 16) cls += ' ' + ANSI_FG[s.fg];
-  if (typeof s.bg === 'number' && s.bg < 16) cls += ' ' + ANSI_BG[s.bg];
-  return cls.slice(1);
-}
-
-/**
- * A colour that no class stands for, as "rgb(r,g,b)" built from three
- * integers; "" for the default and the 16 basic colours.
- * @param {AnsiColour} c
- */
-export function ansiRgb(c) {
-  if (c === null || (typeof c === 'number' && c < 16)) return '';
-  /** @type {readonly number[]} */
-  let rgb;
-  if (typeof c !== 'number') rgb = c;
-  else if (c < 232)
-    rgb = [ANSI_CUBE[Math.floor((c - 16) / 36)], ANSI_CUBE[Math.floor((c - 16) / 6) % 6], ANSI_CUBE[(c - 16) % 6]];
-  else rgb = [8 + 10 * (c - 232), 8 + 10 * (c - 232), 8 + 10 * (c - 232)];
-  return 'rgb(' + rgb.map((v) => Math.max(0, Math.min(255, Math.trunc(v)))).join(',') + ')';
 }

@@ -10,6 +10,7 @@ import { repeater } from './schedule.js';
 import { stored, store, $, txt, badge, note, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
 import { listRequest, controlRequest, ctx } from './requests.js';
 import { tableTake, tableAttention } from './table.js';
+import { containersTake, containersAll } from './containers.js';
 
 /** @import { ListAnswer, Container, Summary } from './replies.js' */
 /** @import { ListOrder } from './order.js' */
@@ -96,7 +97,8 @@ function showList(j, full, my) {
         : (s.total === undefined || s.total === null ? 0 : s.total) + ' container(s) on this node',
     );
   }
-  tableTake(containers(), listingOk(list.data), full);
+  containersTake(containers());
+  tableTake(containersAll(), listingOk(list.data), full);
   // Attention is counted by the page, from the rows of a list reply; a
   // reply without counts (a refusal) counts nothing.
   txt('k-attn', list.data.summary ? tableAttention() : null);
@@ -232,14 +234,4 @@ export function act(c, op) {
 /** The runtime's path in the last list, empty without one. */
 export function listRuntimeBin() {
   return str(list.data.runtime && list.data.runtime.bin);
-}
-
-/**
- * The container of the last list whose full id starts with `id` (an
- * event's 12 characters), or null.
- * @param {string} id
- * @returns {Container | null}
- */
-export function listContainer(id) {
-  return (list.data.containers || []).find((c) => !!id && str(c.id).startsWith(id)) || null;
 }

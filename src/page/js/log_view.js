@@ -5,7 +5,7 @@
 // of what the card holds. The search's marks come from log_find.js, which
 // listens to the lines as they come and go (logViewListen).
 import { $, el, stored, store, showToggle } from './helpers.js';
-import { ansiClasses, ansiRgb } from './ansi.js';
+import { ansiClasses, ansiRgb } from './ansi_style.js';
 import { logBookNew, logStart, logFollow, logPlainText, logFileName, logTitleCount } from './log_merge.js';
 import { logPieces } from './log_search.js';
 

@@ -7,7 +7,7 @@ import { str } from './replies.js';
 import { repeater } from './schedule.js';
 import { DASH, DOTS, $, failText, showToggle, visible, stored, store, PAGE_TIMERS } from './helpers.js';
 import { logsRequest } from './requests.js';
-import { rowName } from './table.js';
+import { rowName } from './row_buttons.js';
 import { logLinesOf } from './log_merge.js';
 import { pageCard } from './card.js';
 import {

@@ -2,18 +2,11 @@
 // Start-up: the theme, the controls wired to what they do, the live and
 // follow timers woken when the page shows again, and the first list.
 import { stored, storageReadable, theme, $ } from './helpers.js';
-import { tableRowActions, redraw, watchTableEnd } from './table.js';
+import { redraw, watchTableEnd } from './table.js';
+import { tableRowActions } from './row_buttons.js';
 import { headersStart } from './headers.js';
-import {
-  liveTimer,
-  refresh,
-  liveStart,
-  liveToggle,
-  act,
-  listFollowLive,
-  listRuntimeBin,
-  listContainer,
-} from './list.js';
+import { liveTimer, refresh, liveStart, liveToggle, act, listFollowLive, listRuntimeBin } from './list.js';
+import { containerOf } from './containers.js';
 import { logWatchBlocks, logToggleWrap, logWrapStart } from './log_view.js';
 import { logSearchNow, logStepMatch, logSetOnly, logToggleOnly } from './log_find.js';
 import {
@@ -89,7 +82,7 @@ $('eventsReload').addEventListener('click', eventsFetch);
 $('eventsClose').addEventListener('click', eventsClose);
 // An entry of the node's timeline opens that container's details.
 eventsStart((id) => {
-  const c = listContainer(id);
+  const c = containerOf(id);
   if (c) openDetailsAndTimeline(c);
 }, listRuntimeBin);
 $('liveBtn').addEventListener('click', liveToggle);

@@ -4,7 +4,7 @@
 // search and state filter (or the containers that need attention), the
 // usage figures, and the usage history they draw from.
 // This part alone changes the table's state; the others ask through its
-// functions (tableTake, tableSortBy, tableRowActions) and ask for a drawing
+// functions (tableTake, tableSortBy) and ask for a drawing
 // through redraw.
 import { str } from './replies.js';
 import { samplesOf, percent, bytes, remember } from './usage.js';
@@ -13,6 +13,7 @@ import { sortOrder, sortKey, sortFacts } from './sort.js';
 import { $, el } from './helpers.js';
 import { usageCell } from './sparks.js';
 import { cellName, cellState } from './cells.js';
+import { rowButtons } from './row_buttons.js';
 
 /** @import { Container } from './replies.js' */
 /** @import { Samples } from './usage.js' */
@@ -63,76 +64,10 @@ const table = {
   attn: 0,
 };
 
-// What a row's buttons do: an operation, opening the logs, opening the
-// details. The control and the cards come after the table; start-up hands
-// them over (tableRowActions).
-const rowActions = {
-  /** @type {(c: Container, op: string) => void} */
-  op() {},
-  /** @type {(c: Container) => void} */
-  logs() {},
-  /** @type {(c: Container) => void} */
-  details() {},
-};
-
 /** @param {Container} c */
 function lowState(c) {
   return str(c.state).toLowerCase();
 }
-
-// A row's buttons show only their operation; read out of the table, each
-// also names its container (its 12-character id when it has no name).
-/** @param {Container} c */
-export function rowName(c) {
-  return str(c.name) || str(c.id).slice(0, 12);
-}
-/**
- * @param {HTMLElement} b
- * @param {Container} c
- */
-function rowLabel(b, c) {
-  b.setAttribute('aria-label', b.textContent + ' ' + rowName(c));
-}
-
-/**
- * @param {Row} r
- * @param {string} text
- * @param {string} cls
- * @param {(c: Container) => void} onClick
- */
-function rowButton(r, text, cls, onClick) {
-  const b = /** @type {HTMLButtonElement} */ (el('button', cls, text));
-  b.type = 'button';
-  rowLabel(b, r.c);
-  b.addEventListener('click', () => {
-    onClick(r.c);
-  });
-  return b;
-}
-/**
- * @param {Row} r
- * @param {string} op
- * @param {string} cls
- */
-function opButton(r, op, cls) {
-  return rowButton(r, op, cls, (c) => {
-    rowActions.op(c, op);
-  });
-}
-/** @param {Row} r */
-function logsButton(r) {
-  return rowButton(r, 'logs', 'sm ghost', (c) => {
-    rowActions.logs(c);
-  });
-}
-/** @param {Row} r */
-function detailsButton(r) {
-  return rowButton(r, 'details', 'sm ghost', (c) => {
-    rowActions.details(c);
-  });
-}
-/** @type {Readonly<Record<string, string>>} */
-const ROW_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
 
 /**
  * @param {Row} r
@@ -153,14 +88,8 @@ function fillRow(r, tr) {
   r.memTd = el('td', 'mono fig');
   tr.appendChild(r.cpuTd);
   tr.appendChild(r.memTd);
-  const acts = el('div', 'acts');
-  statusOps(st).forEach((op) => {
-    acts.appendChild(opButton(r, op, ROW_OP_CLASS[op]));
-  });
-  acts.appendChild(logsButton(r));
-  acts.appendChild(detailsButton(r));
   const ac = el('td');
-  ac.appendChild(acts);
+  ac.appendChild(rowButtons(r, statusOps(st)));
   tr.appendChild(ac);
   r.drawnSig = r.sig;
   r.drawnStatus = null;
@@ -196,7 +125,7 @@ function drawRow(r) {
 
 // Takes a list in: new containers get an entry, gone ones lose theirs, and
 // each entry notes what its row must show.
-/** @param {Container[]} rows */
+/** @param {readonly Container[]} rows */
 function sync(rows) {
   /** @type {Map<string, Row>} */
   const next = new Map();
@@ -265,7 +194,7 @@ function orderedRows() {
  * Takes a list reply's rows in, and draws them: a reply whose listing
  * worked (history true) also feeds the usage history, a full one (with
  * usage figures) adding a sample.
- * @param {Container[]} rows
+ * @param {readonly Container[]} rows
  * @param {boolean} history
  * @param {boolean} full
  */
@@ -280,16 +209,6 @@ export function tableAttention() {
   return table.attn;
 }
 
-/**
- * The container of the last list taken with this full id, or null.
- * @param {string} id
- * @returns {Container | null}
- */
-export function tableContainer(id) {
-  const r = table.rows.get(id);
-  return r ? r.c : null;
-}
-
 /** @returns {SortChoice | null} the sort chosen; null: the runtime's order */
 export function tableSortChoice() {
   return table.sort;
@@ -302,16 +221,6 @@ export function tableSortChoice() {
 export function tableSortBy(choice) {
   table.sort = choice;
   table.order = null;
-}
-
-/**
- * What a row's buttons do, handed over once at start-up.
- * @param {{op: (c: Container, op: string) => void, logs: (c: Container) => void, details: (c: Container) => void}} actions
- */
-export function tableRowActions(actions) {
-  rowActions.op = actions.op;
-  rowActions.logs = actions.logs;
-  rowActions.details = actions.details;
 }
 
 // Draws the table as its state and the search and state filter stand: the

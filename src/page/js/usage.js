@@ -127,7 +127,7 @@ function pushSample(a, v) {
  * Takes one sample per container from a full list, and forgets every id
  * the list no longer holds.
  * @param {Map<string, Samples>} hist
- * @param {Container[]} rows
+ * @param {readonly Container[]} rows
  * @param {boolean} full
  */
 export function remember(hist, rows, full) {

@@ -1,0 +1,206 @@
+// @ts-check
+// The details card's sections, drawn from one inspect reply's details:
+// Health (the checks newest first with what they printed, through the log
+// card's escape parser, as text; the check's command and timing) and
+// Set-up (compose project first, limits in the page's one byte format,
+// memory in use against its limit, mounts, networks, ports, labels, the
+// names of the environment variables).
+import { str } from './replies.js';
+import { memValue } from './usage.js';
+import { ANSI_PLAIN, ansiParse } from './ansi.js';
+import { whyAgo, whyNs, whyMemoryShare, whyCount, whyLimit } from './detail_why.js';
+import { DASH, $, el } from './helpers.js';
+import { containerOf } from './containers.js';
+import { logRunNode } from './log_view.js';
+
+/** @import { InspectDetails, HealthRun } from './replies.js' */
+
+/**
+ * Empties an element and fills it with the nodes given.
+ * @param {HTMLElement} box
+ * @param {Node[]} nodes
+ */
+export function fill(box, nodes) {
+  box.replaceChildren(...nodes);
+}
+
+/**
+ * A check's output as lines of runs, its styles carried from line to line.
+ * @param {string} output
+ */
+function outputNode(output) {
+  const pre = el('pre', 'detail-out');
+  let style = ANSI_PLAIN;
+  const lines = output.replace(/\n+$/, '').split('\n');
+  lines.forEach((line, i) => {
+    const parsed = ansiParse(line, style);
+    style = parsed.end;
+    for (const run of parsed.runs) pre.appendChild(logRunNode(run));
+    if (i < lines.length - 1) pre.appendChild(document.createTextNode('\n'));
+  });
+  if (!pre.firstChild) pre.textContent = '(no output)';
+  return pre;
+}
+
+/**
+ * A time as the card shows it: how long ago, the exact UTC time on hover.
+ * @param {string} time
+ */
+function timeNode(time) {
+  const ago = whyAgo(time, Date.now());
+  const t = el('time', '', ago || DASH);
+  if (time) {
+    t.setAttribute('datetime', time);
+    t.title = time;
+  }
+  return t;
+}
+
+/**
+ * A definition list from [term, value] pairs; a value is text or a node,
+ * and a pair with an empty value is left out.
+ * @param {[string, string | Node][]} pairs
+ */
+function defList(pairs) {
+  const dl = el('dl', 'detail-dl');
+  for (const [term, value] of pairs) {
+    if (value === '') continue;
+    dl.appendChild(el('dt', '', term));
+    const dd = el('dd');
+    if (typeof value === 'string') dd.textContent = value;
+    else dd.appendChild(value);
+    dl.appendChild(dd);
+  }
+  return dl;
+}
+
+/**
+ * A list of texts, one item each, or '' when there are none.
+ * @param {string[]} items
+ */
+function textList(items) {
+  if (!items.length) return '';
+  const ul = el('ul', 'detail-list');
+  for (const item of items) ul.appendChild(el('li', '', item));
+  return ul;
+}
+
+/**
+ * The check's command as one line, without the engine's CMD or CMD-SHELL.
+ * @param {string[]} test
+ */
+function checkCommand(test) {
+  if (!test.length) return '';
+  return (test[0] === 'CMD-SHELL' || test[0] === 'CMD' ? test.slice(1) : test).join(' ');
+}
+
+/** @param {InspectDetails} d */
+export function drawHealth(d) {
+  const h = d.health;
+  const body = $('detailHealthBody');
+  if (!h.status && !h.check.test.length) {
+    fill(body, [el('p', 'muted', 'No health check.')]);
+    return;
+  }
+  const nodes = [];
+  const said = h.status
+    ? h.status + (h.failing_streak ? ', ' + whyCount(h.failing_streak, 'failed check') + ' in a row' : '')
+    : 'not run yet';
+  nodes.push(el('p', 'detail-health-status', 'Status: ' + said));
+  if (h.log.length) {
+    const ol = el('ol', 'detail-runs');
+    ol.setAttribute('aria-label', 'last checks, newest first');
+    for (const run of h.log.slice().reverse()) ol.appendChild(runNode(run));
+    nodes.push(ol);
+  }
+  const c = h.check;
+  nodes.push(
+    defList([
+      ['check', checkCommand(c.test)],
+      ['every', whyNs(c.interval_ns)],
+      ['timeout', whyNs(c.timeout_ns)],
+      ['retries', c.retries ? String(c.retries) : ''],
+      ['start period', whyNs(c.start_period_ns)],
+    ]),
+  );
+  fill(body, nodes);
+}
+
+/** @param {HealthRun} run */
+function runNode(run) {
+  const li = el('li', run.exit_code === 0 ? 'ok' : 'bad');
+  const head = el('div', 'detail-run-head');
+  head.appendChild(timeNode(run.start));
+  head.appendChild(document.createTextNode(' ' + DASH + ' exit ' + run.exit_code));
+  li.appendChild(head);
+  li.appendChild(outputNode(run.output));
+  return li;
+}
+
+/**
+ * The memory the list shows for the container, in bytes, or null.
+ * @param {string} cid
+ */
+function memoryInUse(cid) {
+  const c = containerOf(cid);
+  return c ? memValue(str(c.mem)) : null;
+}
+
+/**
+ * @param {InspectDetails} d
+ * @param {string} cid the container's full id, whose memory in use the list shows
+ */
+export function drawSetup(d, cid) {
+  const l = d.limits;
+  const running = d.state.status === 'running';
+  const share = running ? whyMemoryShare(memoryInUse(cid), d) : '';
+  const policy = d.state.restart_policy;
+  fill($('detailSetupBody'), [
+    defList([
+      ['compose project', d.compose.project],
+      ['compose service', d.compose.service],
+      ['image', d.setup.image],
+      ['image id', d.setup.image_id.replace(/^sha256:/, '').slice(0, 12)],
+      ['created', d.setup.created ? timeNode(d.setup.created) : ''],
+      ['started', d.state.started_at ? timeNode(d.state.started_at) : ''],
+      ['finished', d.state.finished_at ? timeNode(d.state.finished_at) : ''],
+      ['command', d.setup.entrypoint.concat(d.setup.command).join(' ')],
+      ['working directory', d.setup.working_dir],
+      ['user', d.setup.user],
+      ['hostname', d.setup.hostname],
+      ['restart policy', policy.name + (policy.maximum_retries ? ' (at most ' + policy.maximum_retries + ')' : '')],
+      ['restarts', String(d.state.restart_count)],
+      ['engine error', d.state.error],
+      ['memory limit', share || whyLimit(l.memory)],
+      ['memory and swap', whyLimit(l.memory_swap)],
+      ['CPUs', l.nano_cpus > 0 ? String(l.nano_cpus / 1e9) : ''],
+      ['process limit', l.pids > 0 ? String(l.pids) : ''],
+      [
+        'mounts',
+        textList(
+          d.mounts.map(
+            (m) => m.type + ' ' + m.source + ' \u2192 ' + m.destination + (m.read_only ? ' (read-only)' : ''),
+          ),
+        ),
+      ],
+      [
+        'networks',
+        textList(
+          d.networks.map(
+            (n) => n.name + (n.ip_address ? ' ' + n.ip_address : '') + (n.gateway ? ' via ' + n.gateway : ''),
+          ),
+        ),
+      ],
+      [
+        'ports',
+        textList(
+          d.ports.map(
+            (p) => (p.host_port ? (p.host_ip || '*') + ':' + p.host_port + ' \u2192 ' : '') + p.container_port,
+          ),
+        ),
+      ],
+      ['labels', textList(Object.keys(d.labels).map((k) => k + '=' + d.labels[k]))],
+      ['environment', d.env_names.join(', ')],
+    ]),
+  ]);
+}
