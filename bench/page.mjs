@@ -47,6 +47,20 @@ const median = (a) => {
 };
 const ms = (v) => v.toFixed(1);
 
+// The figures docs/PERFORMANCE.md records, so that a run reads beside them:
+// in the table under `header` (its first line, as written there), the cell
+// `cell` (0 the label) of the first row whose label starts with `label`.
+const DOC = fs.readFileSync(new URL('../docs/PERFORMANCE.md', import.meta.url), 'utf8').split('\n');
+function documented(header, label, cell) {
+  const start = DOC.findIndex((l) => l.startsWith(header));
+  if (start < 0) return 'none';
+  for (let i = start + 2; i < DOC.length && DOC[i].startsWith('|'); i++) {
+    const cells = DOC[i].split('|').slice(1, -1);
+    if (cells[0].trim().startsWith(label)) return cells[cell] ? cells[cell].trim() : 'none';
+  }
+  return 'none';
+}
+
 // One lighttpd serving the page as it is at /hullmon and the page as it was
 // at /hullmon-before. The page before asks /hullmon for its list; the list
 // it asks for (no usage parameter) is answered as the program before
@@ -336,12 +350,13 @@ async function sortClickFigures(browser, clicks = 10) {
 
 function printSortClicks(sorts) {
   console.log('');
-  console.log('| 5,000 containers (fake runtime), full list shown | Now |');
-  console.log('|---|---|');
+  const head = '| 5,000 containers (fake runtime), full list shown | Now |';
+  console.log(head + ' Now in PERFORMANCE.md |');
+  console.log('|---|---|---|');
   console.log(
-    `| header click to sorted table (${sorts.rows} rows drawn): median, slowest of ${sorts.clicks} clicks | ${ms(sorts.median)} ms, ${ms(sorts.max)} ms |`,
+    `| header click to sorted table (${sorts.rows} rows drawn): median, slowest of ${sorts.clicks} clicks | ${ms(sorts.median)} ms, ${ms(sorts.max)} ms | ${documented(head, 'header click to sorted table', 1)} |`,
   );
-  console.log(`| header click target: within 100 ms (median) | ${sorts.median <= 100 ? 'yes' : 'no'} |`);
+  console.log(`| header click target: within 100 ms (median) | ${sorts.median <= 100 ? 'yes' : 'no'} | |`);
 }
 
 // The log card holding 10,000 lines, from a fake runtime whose log is that
@@ -516,14 +531,15 @@ console.log(
   `Page in Chromium through lighttpd, median of ${ROUNDS} navigations per page and engine (fresh browser context each; a return visit is the second visit of a context), the three in rotating order.`,
 );
 console.log('');
-console.log(
-  '| Engine | Page load (now) | Listing command alone | First row: now vs before | First CPU figure: now vs before | Return visit (now): first row, first CPU figure |',
-);
-console.log('|---|---|---|---|---|---|');
+const ENGINES_HEAD =
+  '| Engine | Page load (now) | Listing command alone | First row: now vs before | First CPU figure: now vs before | Return visit (now): first row, first CPU figure |';
+console.log(ENGINES_HEAD + ' First row in PERFORMANCE.md |');
+console.log('|---|---|---|---|---|---|---|');
 const x = (a, b) => `${(a / b).toFixed(2)}x`;
 for (const e of engines) {
+  const docRow = documented(ENGINES_HEAD, e.name === 'Docker Engine' ? 'Docker Engine' : 'podman', 3);
   console.log(
-    `| ${e.name} | ${ms(e.load)} ms | ${ms(e.ps)} ms | ${ms(e.row.now)} vs ${ms(e.row.before)} ms (${x(e.row.now, e.row.before)}) | ${ms(e.cpu.now)} vs ${ms(e.cpu.before)} ms (${x(e.cpu.now, e.cpu.before)}) | ${ms(e.row.again)} ms (${x(e.row.again, e.row.before)}), ${ms(e.cpu.again)} ms (${x(e.cpu.again, e.cpu.before)}) |`,
+    `| ${e.name} | ${ms(e.load)} ms | ${ms(e.ps)} ms | ${ms(e.row.now)} vs ${ms(e.row.before)} ms (${x(e.row.now, e.row.before)}) | ${ms(e.cpu.now)} vs ${ms(e.cpu.before)} ms (${x(e.cpu.now, e.cpu.before)}) | ${ms(e.row.again)} ms (${x(e.row.again, e.row.before)}), ${ms(e.cpu.again)} ms (${x(e.cpu.again, e.cpu.before)}) | ${docRow} |`,
   );
 }
 console.log('');
@@ -555,25 +571,30 @@ for (const e of engines) {
 }
 if (logs) {
   console.log('');
-  console.log(`| Log card holding 10,000 lines (fake runtime) | Median | Slowest | Target | Met |`);
-  console.log('|---|---|---|---|---|');
+  const head = '| Log card holding 10,000 lines (fake runtime) | Median |';
+  const doc = (label) => documented(head, label, 1);
+  console.log(`${head} Slowest | Target | Met | Median in PERFORMANCE.md |`);
+  console.log('|---|---|---|---|---|---|');
   console.log(
-    `| keystroke in the log search to marks (${logs.keys.length} keys, ending at ${logs.matches}) | ${ms(median(logs.keys))} ms | ${ms(Math.max(...logs.keys))} ms | 50 ms | ${median(logs.keys) <= 50 ? 'yes' : 'no'} |`,
+    `| keystroke in the log search to marks (${logs.keys.length} keys, ending at ${logs.matches}) | ${ms(median(logs.keys))} ms | ${ms(Math.max(...logs.keys))} ms | 50 ms | ${median(logs.keys) <= 50 ? 'yes' : 'no'} | ${doc('keystroke in the log search')} |`,
   );
   console.log(
-    `| the slash that closes ${logs.regex} to its marks, from the worker (${logs.regexKeys.length} rounds, the first ${ms(logs.regexKeys[0])} ms; ${logs.regexMatches}) | ${ms(median(logs.regexKeys))} ms | ${ms(Math.max(...logs.regexKeys))} ms | 50 ms | ${median(logs.regexKeys) <= 50 ? 'yes' : 'no'} |`,
+    `| the slash that closes ${logs.regex} to its marks, from the worker (${logs.regexKeys.length} rounds, the first ${ms(logs.regexKeys[0])} ms; ${logs.regexMatches}) | ${ms(median(logs.regexKeys))} ms | ${ms(Math.max(...logs.regexKeys))} ms | 50 ms | ${median(logs.regexKeys) <= 50 ? 'yes' : 'no'} | ${doc('the slash that closes')} |`,
   );
   console.log(
-    `| followed reply merged and drawn (${logs.drawn.length} replies; the card then held ${logs.shown[0]} lines) | ${ms(median(logs.drawn))} ms | ${ms(Math.max(...logs.drawn))} ms | 30 ms | ${median(logs.drawn) <= 30 ? 'yes' : 'no'} |`,
+    `| followed reply merged and drawn (${logs.drawn.length} replies; the card then held ${logs.shown[0]} lines) | ${ms(median(logs.drawn))} ms | ${ms(Math.max(...logs.drawn))} ms | 30 ms | ${median(logs.drawn) <= 30 ? 'yes' : 'no'} | ${doc('followed reply merged')} |`,
   );
 }
 if (!many) process.exit(0);
 console.log('');
-console.log('| 5,000 containers (fake runtime) | Now | Before |');
-console.log('|---|---|---|');
-console.log(`| list reply to drawn table (median) | ${ms(many.now.drawn)} ms | ${ms(many.before.drawn)} ms |`);
+const MANY_HEAD = '| 5,000 containers (fake runtime) | Now | Before |';
+console.log(MANY_HEAD + ' Now in PERFORMANCE.md |');
+console.log('|---|---|---|---|');
 console.log(
-  `| keystroke in the search box to filtered table: median, slowest (${many.now.keys} and ${many.before.keys} keys) | ${ms(many.now.keyMedian)} ms, ${ms(many.now.keyMax)} ms | ${ms(many.before.keyMedian)} ms, ${ms(many.before.keyMax)} ms |`,
+  `| list reply to drawn table (median) | ${ms(many.now.drawn)} ms | ${ms(many.before.drawn)} ms | ${documented(MANY_HEAD, 'list reply to drawn table', 1)} |`,
+);
+console.log(
+  `| keystroke in the search box to filtered table: median, slowest (${many.now.keys} and ${many.before.keys} keys) | ${ms(many.now.keyMedian)} ms, ${ms(many.now.keyMax)} ms | ${ms(many.before.keyMedian)} ms, ${ms(many.before.keyMax)} ms | ${documented(MANY_HEAD, 'keystroke to filtered table', 1)} |`,
 );
 console.log(`| keystroke target: under 100 ms (median) | ${many.now.keyMedian < 100 ? 'yes' : 'no'} | |`);
 if (sorts) printSortClicks(sorts);
