@@ -26,7 +26,15 @@ if (!existsSync(TSC)) {
 // The escapes of the case runner (tests/cgi_case_runner.cpp) in a stdout
 // section, with fixed values for what it fills in at run time.
 const MAX_BODY = 64 * 1024;
-const VARS = { FAKE: '/fake/docker', TMP: '/tmp/case', VERSION: '1.2.3', UTC: '2026-12-13T00:00:00Z', PID: '4242' };
+const VARS = {
+  FAKE: '/fake/docker',
+  TMP: '/tmp/case',
+  VERSION: '1.2.3',
+  UTC: '2026-12-13T00:00:00Z',
+  PID: '4242',
+  SUPPORTED: '["list","info","logs","control"]',
+  OPS: '["start","stop","restart"]',
+};
 const NOW = Date.parse(VARS.UTC) / 1000;
 function expand(raw, vars) {
   let out = '';
