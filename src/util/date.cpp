@@ -84,7 +84,7 @@ bool parse_rfc3339(std::string_view text, utc_instant *out) {
         return false;
     }
     if (p != end) return false;
-    out->seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    out->seconds = days_from_civil(year, month, day) * 86400 + hour * 3600LL + minute * 60LL + second - offset;
     out->nanos = nanos;
     return true;
 }
