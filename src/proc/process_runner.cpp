@@ -21,21 +21,33 @@ constexpr size_t kReadChunk = 65536;
 // Time a command gets between SIGTERM and SIGKILL once the deadline passed.
 constexpr int kGraceSeconds = 1;
 
-struct child {
-    pid_t pid = -1;  // also its process group; -1 when not started
-    int fd = -1;     // read end of its output pipe; -1 once closed
+// One of a command's two output streams: the read end of its pipe and
+// what came through it.
+struct stream {
+    int fd = -1;  // -1 once closed
     capture_text cap;
+};
+
+struct child {
+    pid_t pid = -1;       // also its process group; -1 when not started
+    stream out;           // standard output
+    stream err;           // standard error
     bool reaped = false;  // its shell has been collected
     int wait_status = 0;
     bool overflow = false;     // its output could not be held
     bool ended_by_us = false;  // the deadline or the host's hang-up ended it
 };
 
-bool finished(const child &c) { return c.pid < 0 || (c.fd < 0 && c.reaped); }
+bool finished(const child &c) { return c.pid < 0 || (c.out.fd < 0 && c.err.fd < 0 && c.reaped); }
+
+void close_stream(stream &s) {
+    if (s.fd >= 0) close(s.fd);
+    s.fd = -1;
+}
 
 void close_output(child &c) {
-    if (c.fd >= 0) close(c.fd);
-    c.fd = -1;
+    close_stream(c.out);
+    close_stream(c.err);
 }
 
 void signal_unfinished(child *kids, int count, int sig) {
@@ -55,20 +67,32 @@ void collect_exited(child *kids, int count) {
     }
 }
 
-void read_output(child &c) {
+// Reads what is waiting on one of c's streams, s.
+void read_output(child &c, stream &s) {
     char chunk[kReadChunk];
-    ssize_t n = read(c.fd, chunk, sizeof chunk);
+    ssize_t n = read(s.fd, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
-        close_output(c);
+        close_stream(s);
         return;
     }
-    if (!capture_append(&c.cap, chunk, static_cast<size_t>(n))) {
+    if (!capture_append(&s.cap, chunk, static_cast<size_t>(n))) {
         // Nothing more of it can be kept: end it rather than wait for it.
         c.overflow = true;
         kill(-c.pid, SIGKILL);
         close_output(c);
     }
+}
+
+// Gives a stream that printed nothing its text, the empty one. Returns
+// false when memory runs out.
+bool hold_text(capture_text *cap) {
+    if (cap->text) return true;
+    cap->text.reset(static_cast<char *>(std::malloc(1)));
+    if (!cap->text) return false;
+    cap->text.get()[0] = '\0';
+    cap->capacity = 1;
+    return true;
 }
 
 // Waits for the shell, then ends and collects whatever else still runs in
@@ -114,7 +138,7 @@ void process_runner::run(const char *const *commands, command_output *out, int c
     child kids[kMaxCommands];
     for (int i = 0; i < count; ++i) {
         // A host that has gone already gets no new command.
-        if (!host_hung_up()) kids[i].pid = spawn_command(commands[i], env_, &kids[i].fd);
+        if (!host_hung_up()) kids[i].pid = spawn_command(commands[i], env_, &kids[i].out.fd, &kids[i].err.fd);
     }
 
     bool terminated = false;
@@ -138,19 +162,26 @@ void process_runner::run(const char *const *commands, command_output *out, int c
             break;
         }
 
-        pollfd fds[kMaxCommands];
-        int owner[kMaxCommands];
+        pollfd fds[2 * kMaxCommands];
+        child *owner[2 * kMaxCommands];
+        stream *from[2 * kMaxCommands];
         nfds_t n = 0;
         for (int i = 0; i < count; ++i) {
-            if (kids[i].pid < 0 || kids[i].fd < 0) continue;
-            fds[n] = {kids[i].fd, POLLIN, 0};
-            owner[n++] = i;
+            if (kids[i].pid < 0) continue;
+            for (stream *s : {&kids[i].out, &kids[i].err}) {
+                if (s->fd < 0) continue;
+                fds[n] = {s->fd, POLLIN, 0};
+                owner[n] = &kids[i];
+                from[n++] = s;
+            }
         }
         int ready = poll_letting_signals_in(fds, n, wait_ms);
         if (take_child_exited()) collect_exited(kids, count);
         if (ready <= 0) continue;
+        // A stream closed by an earlier read of this round (its group was
+        // killed for want of memory) is not read again.
         for (nfds_t k = 0; k < n; ++k)
-            if (fds[k].revents) read_output(kids[owner[k]]);
+            if (fds[k].revents && from[k]->fd >= 0) read_output(*owner[k], *from[k]);
     }
 
     for (int i = 0; i < count; ++i) {
@@ -159,22 +190,16 @@ void process_runner::run(const char *const *commands, command_output *out, int c
         if (c.pid < 0) continue;
         collect_group(c);
         if (c.overflow) continue;
-        if (c.ended_by_us && terminated) {
-            append_timeout_note(&c.cap, until_.seconds);
-            out[i].status = kTimedOutStatus;
-        } else {
-            out[i].status = exit_status_of(c.wait_status);
-        }
+        const bool timed_out = c.ended_by_us && terminated;
         // A command that printed nothing still leaves a text: the empty one.
-        if (!c.cap.text) {
-            c.cap.text.reset(static_cast<char *>(std::malloc(1)));
-            if (!c.cap.text) {
-                out[i].status = -1;
-                continue;
-            }
-            c.cap.text.get()[0] = '\0';
-        }
-        out[i].length = c.cap.length;
-        out[i].text = std::move(c.cap.text);
+        if (!hold_text(&c.out.cap) || !hold_text(&c.err.cap) ||
+            (timed_out &&
+             (!append_timeout_note(&c.out.cap, until_.seconds) || !append_timeout_note(&c.err.cap, until_.seconds))))
+            continue;
+        out[i].status = timed_out ? kTimedOutStatus : exit_status_of(c.wait_status);
+        out[i].length = c.out.cap.length;
+        out[i].text = std::move(c.out.cap.text);
+        out[i].errors_length = c.err.cap.length;
+        out[i].errors = std::move(c.err.cap.text);
     }
 }

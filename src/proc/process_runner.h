@@ -7,19 +7,22 @@
 // The runner of real runtime commands. Each command line runs under
 // /bin/sh -c in a process group of its own, with every signal at its
 // default and an empty signal mask, the environment it was given,
-// standard input from /dev/null and
-// standard output into a pipe that is read as it fills (all of a request's
-// commands at once, through poll). Output is folded as capture_append
-// does.
+// standard input from /dev/null, and standard output and standard error
+// each into a pipe of its own that is read as it fills (all of a request's
+// commands at once, through poll). Both are folded as capture_append does.
+// Standard error never reaches the host's error log: a command line that
+// wants it with its output says "2>&1".
 //
 // Endings:
 //   - normal: once a command's output has ended and its shell has exited,
 //     what is left of its group is killed and collected;
 //   - the deadline passes: SIGTERM to each unfinished group, SIGKILL one
 //     second later; such a command reports status 124 and its text ends
-//     with the line "hullmon: timed out after N s";
+//     with the line "hullmon: timed out after N s", and so does its
+//     standard error's text;
 //   - the host hangs up (see signals.h): SIGKILL to each unfinished group;
-//   - output that cannot be held: SIGKILL to that group, status -1, no text.
+//   - output or error output that cannot be held: SIGKILL to that group,
+//     status -1, no text.
 // In every case each process of each group has been collected before run
 // returns. Waits rely on the signal handling of signals.h: install it
 // before the first run.

@@ -14,6 +14,13 @@ struct command_output {
     // output byte for byte, so it may hold NUL bytes of its own: readers go
     // by this length, never by the first NUL.
     size_t length = 0;
+    // What it wrote to its standard error, apart from text and folded
+    // alike: empty when its command line sends that along with its output
+    // ("2>&1"), as most do. Null exactly when text is null. A reader that
+    // must not pass the output on (it may hold what the node keeps secret)
+    // can still pass this on to say why the command failed.
+    heap_text errors;
+    size_t errors_length = 0;
     // Its exit status: 0 to 255 as it exited, 128 + N when it died of
     // signal N, 124 when the request's deadline ended it, -1 when it could
     // not be started or its output could not be held.

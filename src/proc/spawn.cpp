@@ -8,9 +8,15 @@
 
 #include "proc/signals.h"
 
-pid_t spawn_command(const char *command, char *const *env, int *read_fd) {
+pid_t spawn_command(const char *command, char *const *env, int *read_fd, int *err_fd) {
     int ends[2];
+    int err_ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    if (err_fd && pipe2(err_ends, O_CLOEXEC) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return -1;
+    }
 
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attr;
@@ -27,6 +33,7 @@ pid_t spawn_command(const char *command, char *const *env, int *read_fd) {
     sigemptyset(&none);
     const bool set_up =
         files_made && attr_made && posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO) == 0 &&
+        (!err_fd || posix_spawn_file_actions_adddup2(&files, err_ends[1], STDERR_FILENO) == 0) &&
         posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
         posix_spawnattr_setsigdefault(&attr, &defaults) == 0 && posix_spawnattr_setsigmask(&attr, &none) == 0 &&
         posix_spawnattr_setpgroup(&attr, 0) == 0 &&
@@ -40,10 +47,13 @@ pid_t spawn_command(const char *command, char *const *env, int *read_fd) {
     if (attr_made) posix_spawnattr_destroy(&attr);
     if (files_made) posix_spawn_file_actions_destroy(&files);
     close(ends[1]);
+    if (err_fd) close(err_ends[1]);
     if (!started) {
         close(ends[0]);
+        if (err_fd) close(err_ends[0]);
         return -1;
     }
     *read_fd = ends[0];
+    if (err_fd) *err_fd = err_ends[0];
     return pid;
 }

@@ -20,6 +20,8 @@ struct captured {
     std::string text;
     bool is_null;
     int status;
+    std::string errors;
+    bool errors_null;
 };
 
 // The runner waits under the run's signal handling, as main sets it up.
@@ -34,7 +36,9 @@ captured capture(const std::string &command) {
     command_output out;
     out.status = 12345;
     runner.run(commands, &out, 1);
-    return captured{out.text ? std::string(out.text.get()) : std::string(), out.text == nullptr, out.status};
+    return captured{out.text ? std::string(out.text.get(), out.length) : std::string(), out.text == nullptr, out.status,
+                    out.errors ? std::string(out.errors.get(), out.errors_length) : std::string(),
+                    out.errors == nullptr};
 }
 
 TEST(ProcessRunner, OutputsAndExitStatuses) {
@@ -42,24 +46,40 @@ TEST(ProcessRunner, OutputsAndExitStatuses) {
         const char *command;
         std::string text;
         int status;
+        std::string errors;
     } cases[] = {
-        {"true", "", 0},
-        {"exit 3", "", 3},
-        {"printf 'a\\r\\nb\\r\\n'", "a\nb\n", 0},
-        {"printf 'a\\rb'", "a\rb", 0},
-        {"printf 'a\\r\\r\\nb'", "a\r\nb", 0},
-        {"printf 'x\\n'; exit 1", "x\n", 1},
-        {"echo oops >&2; exit 2", "", 2},  // no " 2>&1": error output is not captured
-        {"printf 'a\\0b'", "a", 0},        // the text ends at its first zero byte
-        {"kill -9 $$", "", 128 + 9},
-        {"/nonexistent/tool 2>&1", "", 127},
+        {"true", "", 0, ""},
+        {"exit 3", "", 3, ""},
+        {"printf 'a\\r\\nb\\r\\n'", "a\nb\n", 0, ""},
+        {"printf 'a\\rb'", "a\rb", 0, ""},
+        {"printf 'a\\r\\r\\nb'", "a\r\nb", 0, ""},
+        {"printf 'x\\n'; exit 1", "x\n", 1, ""},
+        {"printf 'a\\0b'", std::string("a\0b", 3), 0, ""},
+        {"kill -9 $$", "", 128 + 9, ""},
+        // Error output apart from the output, folded alike; with " 2>&1"
+        // it is part of the output and the error text stays empty.
+        {"echo oops >&2; exit 2", "", 2, "oops\n"},
+        {"printf 'warn\\r\\n' >&2; printf '{}\\n'; printf 'late' >&2", "{}\n", 0, "warn\nlate"},
+        {"echo oops >&2; echo out 2>&1", "out\n", 0, "oops\n"},
+        {"(echo oops >&2; echo out) 2>&1", "oops\nout\n", 0, ""},
+        {"/nonexistent/tool 2>&1", "", 127, ""},
+        {"/nonexistent/tool", "", 127, ""},
     };
     for (const auto &c : cases) {
         captured got = capture(c.command);
         EXPECT_FALSE(got.is_null) << c.command;
-        // The shell's own wording of "not found" is not ours to fix.
+        EXPECT_FALSE(got.errors_null) << c.command;
+        // The shell's own wording of "not found" is not ours to fix: it
+        // is in the output with " 2>&1", in the error text without.
         if (std::string(c.command).find("nonexistent") == std::string::npos) {
             EXPECT_EQ(got.text, c.text) << c.command;
+            EXPECT_EQ(got.errors, c.errors) << c.command;
+        } else if (std::string(c.command).find("2>&1") != std::string::npos) {
+            EXPECT_NE(got.text, "") << c.command;
+            EXPECT_EQ(got.errors, "") << c.command;
+        } else {
+            EXPECT_EQ(got.text, "") << c.command;
+            EXPECT_NE(got.errors, "") << c.command;
         }
         EXPECT_EQ(got.status, c.status) << c.command;
     }
@@ -138,6 +158,8 @@ TEST(ProcessRunner, GraceOfAboutOneSecondBeforeSigkill) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(out.status, 124);
     EXPECT_STREQ(out.text.get(), "up\nhullmon: timed out after 1 s\n");
+    // The error text says it too, for a reader that must not show the output.
+    EXPECT_STREQ(out.errors.get(), "hullmon: timed out after 1 s\n");
     const double grace = took.count() - 1.0;
     EXPECT_GE(grace, 0.8);
     EXPECT_LE(grace, 3.0);
