@@ -46,6 +46,7 @@
 #include "cgi/query.h"
 #include "cgi/request.h"
 #include "engine/container_table.h"
+#include "engine/inspect_details.h"
 #include "expected_page.h"
 #include "fake_runner.h"
 #include "fuzz_support.h"
@@ -218,7 +219,8 @@ bin_rule expected_bin(std::string &custom_bin) {
 }
 
 void check_command(const std::string &cmd, std::string &verb) {
-    FUZZ_CHECK(cmd.size() <= kCommandSize - 1);
+    // inspect's template makes its line longer than the others.
+    FUZZ_CHECK(cmd.size() <= kCommandSize - 1 + sizeof kInspectFormat);
     FUZZ_CHECK(cmd.size() > 2 && cmd[0] == '\'');
     size_t close = cmd.find('\'', 1);
     FUZZ_CHECK(close != std::string::npos);
@@ -244,6 +246,14 @@ void check_command(const std::string &cmd, std::string &verb) {
         verb = "stats";
         return;
     }
+    // inspect: the template, then the id; its standard error stays apart.
+    static const std::string kInspect = std::string(" inspect --type container --format '") + kInspectFormat + "' ";
+    if (rest.compare(0, kInspect.size(), kInspect) == 0) {
+        verb = "inspect";
+        FUZZ_CHECK(plain_cid(rest.substr(kInspect.size())));
+        return;
+    }
+    FUZZ_CHECK(cmd.size() <= kCommandSize - 1);
     FUZZ_CHECK(rest.size() > kEnd.size() && rest.compare(rest.size() - kEnd.size(), kEnd.size(), kEnd) == 0);
     const std::string words = rest.substr(0, rest.size() - kEnd.size());
     // logs: the window's options, each at most once and in this order,
@@ -262,12 +272,6 @@ void check_command(const std::string &cmd, std::string &verb) {
         static const std::string kStamps = " --timestamps";
         if (rest_words.compare(0, kStamps.size(), kStamps) == 0) rest_words = rest_words.substr(kStamps.size());
         FUZZ_CHECK(!rest_words.empty() && rest_words[0] == ' ' && plain_cid(rest_words.substr(1)));
-        return;
-    }
-    static const std::string kInspect = " inspect --type container ";
-    if (words.compare(0, kInspect.size(), kInspect) == 0) {
-        verb = "inspect";
-        FUZZ_CHECK(plain_cid(words.substr(kInspect.size())));
         return;
     }
     // events: a window in seconds, the containers' filter, at most one

@@ -1,6 +1,7 @@
 #include "actions/inspect.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "reply/reply.h"
 
 namespace {
+
+// Says why a command that ended well gave no details.
+constexpr char kUnreadableNote[] = "hullmon: the engine's output could not be read\n";
 
 // The details object of engine/inspect_details.h, member by member in the
 // order the reply documents.
@@ -128,6 +132,31 @@ void write_details(FILE *out, const inspect_details &d) {
     reply_object_end(details);
 }
 
+// The reply's text for a failure: what the engine wrote on its standard
+// error (the deadline's note included), then, for output that could not be
+// read, hullmon's line that says so. Nothing for a command whose texts are
+// gone (-1), as the other actions.
+void write_failure_text(FILE *out, int status, const command_output &result) {
+    if (status == -1 || !result.errors) {
+        reply_member(out, "text", nullptr);
+        return;
+    }
+    if (status != 0) {
+        reply_member(out, "text", result.errors.get(), result.errors_length);
+        return;
+    }
+    std::string text;
+    try {
+        text.assign(result.errors.get(), result.errors_length);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += kUnreadableNote;
+    } catch (const std::bad_alloc &) {
+        reply_member(out, "text", kUnreadableNote);  // the note alone needs no memory
+        return;
+    }
+    reply_member(out, "text", text.data(), text.size());
+}
+
 }  // namespace
 
 void action_inspect(const action_call &call) {
@@ -143,27 +172,39 @@ void action_inspect(const action_call &call) {
         return;
     }
 
-    char command[kCommandSize];
-    std::snprintf(command, sizeof command, "'%s' inspect --type container %s 2>&1", rt.bin, cid);
+    // The template is longer than the other actions' whole command lines.
+    char command[kCommandSize + sizeof kInspectFormat];
+    std::snprintf(command, sizeof command, "'%s' inspect --type container --format '%s' %s", rt.bin, kInspectFormat,
+                  cid);
     const char *commands[] = {command};
     command_output result;
     call.runner.run(commands, &result, 1);
-    const char *text = result.text.get();
 
     // The whole output is read before a byte of the reply goes out, so a
     // reply holds all of the details or none.
     inspect_details details;
-    const bool read = result.status == 0 && parse_inspect_details(text, &details);
+    int status = result.status;
+    bool read = false;
+    if (status == 0) {
+        try {
+            read = parse_inspect_details(result.text.get(), result.length, &details);
+        } catch (const std::bad_alloc &) {
+            // As an output too big to hold: a failure, never a part.
+            status = -1;
+        }
+    }
     // Output that cannot be read fails as a command that failed does; its
     // exit_code still says 0.
-    reply_for_exit(out, read ? 0 : (result.status != 0 ? result.status : 1));
+    reply_for_exit(out, read ? 0 : (status != 0 ? status : 1));
     reply_member(out, "action", "inspect");
     reply_member(out, "cid", cid);
     if (read) {
         write_details(out, details);
     } else {
-        reply_int(out, "exit_code", result.status);
-        reply_member(out, "text", text);
+        // Never the output itself: it is what the engine says of the
+        // container, and what it says could be anything.
+        reply_int(out, "exit_code", status);
+        write_failure_text(out, status, result);
     }
     reply_end(out);
 }

@@ -1,5 +1,6 @@
 #include "engine/inspect_details.h"
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "util/date.h"
@@ -80,17 +81,18 @@ bool read_time(const json &obj, const char *key, std::string *out) {
     return read_text(obj, key, &raw) && (raw.empty() ? (out->clear(), true) : utc_time_text(raw, out));
 }
 
+// c is the template's object (kInspectFormat); its state, policy,
+// network and check are the engine's own objects.
+
 bool read_state(const json &c, inspect_details *d) {
     const json *state = nullptr;
-    const json *host = nullptr;
     const json *policy = nullptr;
-    bool ok = read_object(c, "State", &state) && read_object(c, "HostConfig", &host) &&
-              read_object(*host, "RestartPolicy", &policy);
+    bool ok = read_object(c, "st", &state) && read_object(c, "rp", &policy);
     if (!ok) return false;
     ok = read_text(*state, "Status", &d->status) && read_int(*state, "ExitCode", &d->exit_code) &&
          read_text(*state, "Error", &d->error) && read_bool(*state, "OOMKilled", &d->oom_killed) &&
          read_time(*state, "StartedAt", &d->started_at) && read_time(*state, "FinishedAt", &d->finished_at) &&
-         read_int(c, "RestartCount", &d->restart_count) && read_text(*policy, "Name", &d->restart_policy) &&
+         read_int(c, "rc", &d->restart_count) && read_text(*policy, "Name", &d->restart_policy) &&
          read_int(*policy, "MaximumRetryCount", &d->restart_max_retries);
     if (d->restart_policy.empty()) d->restart_policy = "no";
     return ok;
@@ -99,10 +101,8 @@ bool read_state(const json &c, inspect_details *d) {
 bool read_health(const json &c, inspect_details *d) {
     const json *state = nullptr;
     const json *health = nullptr;
-    const json *config = nullptr;
     const json *check = nullptr;
-    if (!read_object(c, "State", &state) || !read_object(*state, "Health", &health) ||
-        !read_object(c, "Config", &config) || !read_object(*config, "Healthcheck", &check))
+    if (!read_object(c, "st", &state) || !read_object(*state, "Health", &health) || !read_object(c, "hc", &check))
         return false;
     if (!read_text(*health, "Status", &d->health_status) || !read_int(*health, "FailingStreak", &d->failing_streak))
         return false;
@@ -126,22 +126,16 @@ bool read_health(const json &c, inspect_details *d) {
 }
 
 bool read_setup(const json &c, inspect_details *d) {
-    const json *config = nullptr;
-    if (!read_object(c, "Config", &config)) return false;
-    return read_text(*config, "Image", &d->image) && read_text(c, "Image", &d->image_id) &&
-           read_time(c, "Created", &d->created) && read_texts(*config, "Entrypoint", &d->entrypoint) &&
-           read_texts(*config, "Cmd", &d->command) && read_text(*config, "WorkingDir", &d->working_dir) &&
-           read_text(*config, "User", &d->user) && read_text(*config, "Hostname", &d->hostname);
+    return read_text(c, "ci", &d->image) && read_text(c, "im", &d->image_id) && read_time(c, "cr", &d->created) &&
+           read_texts(c, "ep", &d->entrypoint) && read_texts(c, "cm", &d->command) &&
+           read_text(c, "wd", &d->working_dir) && read_text(c, "us", &d->user) && read_text(c, "hn", &d->hostname);
 }
 
 bool read_limits(const json &c, inspect_details *d) {
-    const json *host = nullptr;
     long long quota = 0;
     long long period = 0;
-    if (!read_object(c, "HostConfig", &host) || !read_int(*host, "Memory", &d->memory) ||
-        !read_int(*host, "MemorySwap", &d->memory_swap) || !read_int(*host, "NanoCpus", &d->nano_cpus) ||
-        !read_int(*host, "PidsLimit", &d->pids) || !read_int(*host, "CpuQuota", &quota) ||
-        !read_int(*host, "CpuPeriod", &period))
+    if (!read_int(c, "me", &d->memory) || !read_int(c, "sw", &d->memory_swap) || !read_int(c, "nc", &d->nano_cpus) ||
+        !read_int(c, "pi", &d->pids) || !read_int(c, "cq", &quota) || !read_int(c, "cp", &period))
         return false;
     // --cpu-quota and --cpu-period set the same limit as --cpus.
     if (d->nano_cpus == 0 && quota > 0 && period > 0) d->nano_cpus = quota * 1000000000LL / period;
@@ -151,7 +145,7 @@ bool read_limits(const json &c, inspect_details *d) {
 
 bool read_mounts(const json &c, inspect_details *d) {
     d->mounts.clear();
-    const json *mounts = member(c, "Mounts");
+    const json *mounts = member(c, "mo");
     if (!mounts) return true;
     if (!mounts->is_array()) return false;
     for (const json &item : *mounts) {
@@ -171,7 +165,7 @@ bool read_network(const json &c, inspect_details *d) {
     const json *settings = nullptr;
     const json *networks = nullptr;
     const json *ports = nullptr;
-    if (!read_object(c, "NetworkSettings", &settings) || !read_object(*settings, "Networks", &networks) ||
+    if (!read_object(c, "ne", &settings) || !read_object(*settings, "Networks", &networks) ||
         !read_object(*settings, "Ports", &ports))
         return false;
     d->networks.clear();
@@ -203,9 +197,8 @@ bool read_network(const json &c, inspect_details *d) {
 }
 
 bool read_labels_env(const json &c, inspect_details *d) {
-    const json *config = nullptr;
     const json *labels = nullptr;
-    if (!read_object(c, "Config", &config) || !read_object(*config, "Labels", &labels)) return false;
+    if (!read_object(c, "lb", &labels)) return false;
     d->labels.clear();
     d->compose_project.clear();
     d->compose_service.clear();
@@ -217,7 +210,7 @@ bool read_labels_env(const json &c, inspect_details *d) {
         d->labels.emplace_back(item.key(), value);
     }
     std::vector<std::string> env;
-    if (!read_texts(*config, "Env", &env)) return false;
+    if (!read_texts(c, "ev", &env)) return false;
     d->env_names.clear();
     for (const std::string &entry : env) d->env_names.push_back(entry.substr(0, entry.find('=')));
     return true;
@@ -238,12 +231,12 @@ bool utc_time_text(const std::string &time, std::string *out) {
     return true;
 }
 
-bool parse_inspect_details(const char *text, inspect_details *out) {
-    if (!text) return false;
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_array() || doc.size() != 1 || !doc[0].is_object()) return false;
-    const json &c = doc[0];
-    if (!read_text(c, "Id", &out->id) || !read_text(c, "Name", &out->name)) return false;
+bool parse_inspect_details(const char *text, size_t length, inspect_details *out) {
+    // json escapes a NUL byte; a raw one is not the template's output.
+    if (!text || std::memchr(text, '\0', length)) return false;
+    const json c = json::parse(text, text + length, nullptr, false);
+    if (c.is_discarded() || !c.is_object()) return false;
+    if (!read_text(c, "id", &out->id) || !read_text(c, "nm", &out->name)) return false;
     if (!out->name.empty() && out->name[0] == '/') out->name.erase(0, 1);
     return read_state(c, out) && read_health(c, out) && read_setup(c, out) && read_limits(c, out) &&
            read_mounts(c, out) && read_network(c, out) && read_labels_env(c, out);

@@ -1,15 +1,56 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 // What the inspect action tells of one container, read from the engine's
-// `inspect --type container` output and the same for docker and podman.
+// `inspect --type container --format kInspectFormat` output and the same
+// for docker and podman.
 // Every member has a value: a text the engine left out is empty, a number
 // it left out is 0, a list it left out is empty. Times are RFC 3339 in UTC
 // with milliseconds ("2026-12-13T09:25:44.424Z"), or empty where the engine
 // gives none (its zero time, 0001-01-01).
+
+// The template hullmon hands the engine's `inspect --format`: it picks out
+// what the details read and nothing else, so that the engine itself never
+// prints an environment value, to hullmon or to anyone the sudo rules let
+// run this command line (deploy/sudoers/, which spell it out). Config.Env
+// comes back as names alone: each entry is split on "=" and only its first
+// piece is kept. Left out as well: podman's CreateCommand (its -e options
+// hold values), the log driver's options and every other member of Config
+// and HostConfig that the details do not read.
+//
+// It prints one JSON object on one line for each container named, and
+// never a raw line feed (`json` escapes every text). Its members have
+// names of two letters, because sudo takes a rule's pattern of arguments
+// only up to 1024 characters and the rules spell this template out whole:
+//   id  Id              st  State (whole)     mo  Mounts
+//   nm  Name            rc  RestartCount      ne  NetworkSettings (whole)
+//   cr  Created         im  Image (its id)
+//   from HostConfig: rp RestartPolicy, me Memory, sw MemorySwap,
+//     nc NanoCpus, pi PidsLimit, cq CpuQuota, cp CpuPeriod;
+//   from Config: ci Image, ep Entrypoint, cm Cmd, wd WorkingDir, us User,
+//     hn Hostname, lb Labels, hc Healthcheck, ev the names of Env.
+//
+// Docker Engine 20.10+ and podman 4.3+ both run it. Docker's client cannot
+// run it on its own types (NanoCpus is NanoCPUs there) and runs it on the
+// engine's JSON, as maps whose missing keys are errors: Healthcheck, which
+// that JSON leaves out for a container without a check, is read there with
+// `index`, chosen by the type's first letter ("m" for a map). podman runs
+// it on its types, whose names these are but for ID, which podman takes in
+// the one spelling {{.Id}}: so the id stands bare between quotes, hex
+// either way.
+inline constexpr char kInspectFormat[] =
+    R"({"id":"{{.Id}}","nm":{{json .Name}},"cr":{{json .Created}},"im":{{json .Image}},)"
+    R"("rc":{{json .RestartCount}},"st":{{json .State}},"mo":{{json .Mounts}},"ne":{{json .NetworkSettings}})"
+    R"({{with .HostConfig}},"rp":{{json .RestartPolicy}},"me":{{json .Memory}},"sw":{{json .MemorySwap}},)"
+    R"("nc":{{json .NanoCpus}},"pi":{{json .PidsLimit}},"cq":{{json .CpuQuota}},"cp":{{json .CpuPeriod}}{{end}})"
+    R"({{with .Config}},"ci":{{json .Image}},"ep":{{json .Entrypoint}},"cm":{{json .Cmd}},)"
+    R"("wd":{{json .WorkingDir}},"us":{{json .User}},"hn":{{json .Hostname}},"lb":{{json .Labels}},)"
+    R"("hc":{{if eq (printf "%.1T" .) "m"}}{{json (index . "Healthcheck")}}{{else}}{{json .Healthcheck}}{{end}},)"
+    R"("ev":[{{range $i,$e:=.Env}}{{if $i}},{{end}}{{json (index (split $e "=") 0)}}{{end}}]{{end}}})";
 
 // One run of the health check.
 struct health_run {
@@ -95,12 +136,14 @@ struct inspect_details {
     std::vector<std::string> env_names;
 };
 
-// Reads the engine's output: a JSON array holding exactly one container
-// object. Returns false, and leaves *out unspecified, when the text is not
-// JSON, is not such an array, or a member the reply uses has a type other
-// than the engine's (a time that is not RFC 3339 included); a member that
-// is missing or null takes its empty value.
-bool parse_inspect_details(const char *text, inspect_details *out);
+// Reads what kInspectFormat printed for one container: the `length`
+// bytes at text hold exactly one JSON object (its line feed may follow).
+// Returns false, and leaves *out unspecified, when they are not JSON, not
+// one object, or a member the reply uses has a type other than the
+// engine's (a time that is not RFC 3339 included); a member that is
+// missing or null takes its empty value. Throws std::bad_alloc when
+// memory runs out.
+bool parse_inspect_details(const char *text, size_t length, inspect_details *out);
 
 // Normalises an RFC 3339 time with any offset and up to nanoseconds into
 // UTC with milliseconds ("2026-12-13T09:25:44.424Z"), cutting, never

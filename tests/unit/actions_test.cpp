@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cgi/request.h"
+#include "engine/inspect_details.h"
 #include "expected_page.h"
 #include "fake_runner.h"
 #include "memory_stream.h"
@@ -283,17 +284,17 @@ TEST(Actions, LogsControlInspectTimedOutAre409With124) {
          kConflict + "{\"ok\":false,\"action\":\"control\",\"op\":\"stop\",\"cid\":\"web\",\"exit_code\":124,"
                      "\"output\":\"Stopping web\\nhullmon: timed out after 3600 s\\n\",\"utc\":\"{UTC}\"}\n",
          {"'/usr/bin/docker' stop web 2>&1"}},
-        {"inspect: no details from a cut output, the text and the deadline's line",
+        {"inspect: no details from a cut output, and not a byte of it: the deadline's line",
          "action=inspect&cid=web",
          false,
          nullptr,
          nullptr,
          nullptr,
          5,
-         {{"inspect", hangs_after("[{\"Id\":\"abc\",")}},
+         {{"inspect", hangs_after("{\"id\":\"abc\",\"ev\":[\"SECRET")}},
          kConflict + "{\"ok\":false,\"action\":\"inspect\",\"cid\":\"web\",\"exit_code\":124,"
-                     "\"text\":\"[{\\\"Id\\\":\\\"abc\\\",\\nhullmon: timed out after 5 s\\n\"}\n",
-         {"'/usr/bin/docker' inspect --type container web 2>&1"}},
+                     "\"text\":\"hullmon: timed out after 5 s\\n\"}\n",
+         {std::string("'/usr/bin/docker' inspect --type container --format '") + kInspectFormat + "' web"}},
     };
     for (const action_case &c : cases) run_case(c);
 }

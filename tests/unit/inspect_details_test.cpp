@@ -43,41 +43,47 @@ TEST(InspectDetails, TimesToUtcWithMilliseconds) {
     }
 }
 
-// What is read must be the one container object; a member of another type
-// refuses the whole output, whatever was read before it.
+// What is read must be the one container object the template prints, on
+// its line; a member of another type refuses the whole output, whatever
+// was read before it.
 TEST(InspectDetails, OnlyTheExpectedShape) {
     const struct {
-        const char *text;
+        std::string text;
         bool read;
     } cases[] = {
-        {"[{}]", true},
-        {"[{\"Id\":\"a\",\"Name\":\"/web\"}]", true},
-        {"[{\"State\":null,\"Config\":null,\"HostConfig\":null}]", true},
-        {nullptr, false},
+        {"{}", true},
+        {"{\"id\":\"a\",\"nm\":\"/web\"}\n", true},
+        {"{\"st\":null,\"rp\":null,\"hc\":null,\"ne\":null}\n", true},
         {"", false},
-        {"{}", false},
+        {"\n", false},
+        {"[{}]", false},  // the whole document, as inspect prints it without the template
         {"[]", false},
-        {"[{},{}]", false},
-        {"[1]", false},
-        {"[{}] x", false},
-        {"[{\"Id\":1}]", false},
-        {"[{\"State\":[]}]", false},
-        {"[{\"State\":{\"OOMKilled\":\"false\"}}]", false},
-        {"[{\"State\":{\"Health\":{\"Log\":{}}}}]", false},
-        {"[{\"Config\":{\"Env\":[\"A=1\",2]}}]", false},
-        {"[{\"Config\":{\"Labels\":{\"a\":1}}}]", false},
-        {"[{\"NetworkSettings\":{\"Ports\":{\"80/tcp\":\"8080\"}}}]", false},
-        {"[{\"Id\":\"caf\xc3\"}]", false},  // not UTF-8
+        {"{}\n{}\n", false},  // two containers
+        {"1", false},
+        {"{} x", false},
+        {std::string("{}\0{}", 5), false},
+        {"{\"id\":1}", false},
+        {"{\"st\":[]}", false},
+        {"{\"st\":{\"OOMKilled\":\"false\"}}", false},
+        {"{\"st\":{\"Health\":{\"Log\":{}}}}", false},
+        {"{\"ev\":[\"A\",2]}", false},
+        {"{\"lb\":{\"a\":1}}", false},
+        {"{\"ne\":{\"Ports\":{\"80/tcp\":\"8080\"}}}", false},
+        {"{\"id\":\"caf\xc3\"}", false},  // not UTF-8
     };
     for (const auto &c : cases) {
         inspect_details d;
-        EXPECT_EQ(parse_inspect_details(c.text, &d), c.read) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(parse_inspect_details(c.text.data(), c.text.size(), &d), c.read) << c.text;
     }
+    inspect_details d;
+    EXPECT_FALSE(parse_inspect_details(nullptr, 0, &d));
 }
 
+// The template keeps the names alone; should an engine hand out a value
+// anyway, it is cut off here too.
 TEST(InspectDetails, EnvironmentValuesAreNeverKept) {
+    const std::string text = "{\"ev\":[\"SECRET=hunter2-unit\",\"PATH=/bin\",\"BARE\",\"A==b\"]}\n";
     inspect_details d;
-    ASSERT_TRUE(parse_inspect_details(
-        "[{\"Config\":{\"Env\":[\"SECRET=hunter2-unit\",\"PATH=/bin\",\"BARE\",\"A==b\"]}}]", &d));
+    ASSERT_TRUE(parse_inspect_details(text.data(), text.size(), &d));
     EXPECT_EQ(d.env_names, (std::vector<std::string>{"SECRET", "PATH", "BARE", "A"}));
 }
