@@ -1,5 +1,7 @@
 #include "recorder/follow_commands.h"
 
+#include "engine/inspect_details.h"
+
 std::string follow_command(const runtime_selection &rt, long long since) {
     const bool podman = runtime_is_podman(rt);
     std::string line =
@@ -18,5 +20,5 @@ std::string capture_command(const runtime_selection &rt, const std::string &id, 
 }
 
 std::string inspect_command(const runtime_selection &rt, const std::string &id) {
-    return "'" + std::string(rt.bin) + "' inspect --type container " + id + " 2>&1";
+    return "'" + std::string(rt.bin) + "' inspect --type container --format '" + kInspectFormat + "' " + id;
 }

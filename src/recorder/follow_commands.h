@@ -22,6 +22,7 @@ std::string follow_command(const runtime_selection &rt, long long since);
 // seconds), each with the engine's timestamp.
 std::string capture_command(const runtime_selection &rt, const std::string &id, long long until);
 
-// The container's details, as the inspect action asks for them: where a
+// The container's details, as the inspect action asks for them (the
+// template of engine/inspect_details.h, standard error apart): where a
 // health check's last output is read.
 std::string inspect_command(const runtime_selection &rt, const std::string &id);

@@ -205,7 +205,8 @@ void recorder::take(const engine_event &e) {
         command_output out;
         runner.run(commands, &out, 1);
         inspect_details details;
-        if (out.status == 0 && parse_inspect_details(out.text.get(), &details) && !details.health_log.empty())
+        if (out.status == 0 && parse_inspect_details(out.text.get(), out.length, &details) &&
+            !details.health_log.empty())
             r.output = details.health_log.back().output;
     }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/inspect_details.h"
+
 namespace {
 
 const char kId[] = "a6b6cb52ce46aa2ad3d6a3fc6cbf4b0f03e0b0a0d7c8f3a1e3c2b0a9d8e7f6c5";
@@ -170,9 +172,9 @@ TEST_F(RecordMode, RecordsDeathsWithTheirLinesAndSaysSo) {
             docker_event("die", "\"exitCode\":\"3\",\"name\":\"crash\"", t),
             docker_event("health_status: unhealthy", "\"name\":\"crash\"", t + 1), "Error response: not an event"});
     spill(fake_ + "/logs.out", "2026-12-13T09:38:23.000000000Z one\n2026-12-13T09:38:24.000000000Z two\n");
-    spill(fake_ + "/inspect.out", std::string("[{\"Id\":\"") + kId +
-                                      "\",\"State\":{\"Health\":{\"Status\":\"unhealthy\",\"Log\":[{\"ExitCode\":1,"
-                                      "\"Output\":\"pg down\\n\"}]}}}]");
+    spill(fake_ + "/inspect.out", std::string("{\"id\":\"") + kId +
+                                      "\",\"st\":{\"Health\":{\"Status\":\"unhealthy\",\"Log\":[{\"ExitCode\":1,"
+                                      "\"Output\":\"pg down\\n\"}]}}}\n");
     start();
     std::vector<std::string> lines;
     ASSERT_TRUE(wait_for([&] {
@@ -227,8 +229,8 @@ TEST_F(RecordMode, RecordsDeathsWithTheirLinesAndSaysSo) {
                   "fake_runtime logs --tail 50 --until " +
                   until + " --timestamps " + id +
                   "\n"
-                  "fake_runtime inspect --type container " +
-                  id + "\n");
+                  "fake_runtime inspect --type container --format " +
+                  kInspectFormat + " " + id + "\n");
     EXPECT_EQ(slurp(dir_ + "/stderr"), "");
     EXPECT_EQ(slurp(dir_ + "/stdout"), "");
 }
