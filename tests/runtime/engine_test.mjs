@@ -21,12 +21,14 @@ import {
   atExit,
   cgiAccess,
   check,
+  checkSecretKept,
   containerArgs,
   controlBody,
   createSamples,
   engineSays,
   eq,
   httpClient,
+  inspectFormat,
   json,
   LOGS_LINES,
   logsBody,
@@ -35,6 +37,7 @@ import {
   opt,
   refusedControlBody,
   refusedLogsBody,
+  ruleInspectArgs,
   run,
   runChecks,
   skip,
@@ -194,6 +197,44 @@ function dockerOnPath() {
   return dir;
 }
 
+// The sudo rule's inspect line, as the rule file spells it, run on the
+// engine (`engine`, with env) for a container holding a secret: the
+// variables by name and no value, also in hullmon's reply. The rule's
+// template must be hullmon's own.
+async function secretChecks(label, rule, engine, env, get) {
+  await check(`${label}: the ${rule} rule's inspect line gives the environment by name, never a value`, async () => {
+    const secret = 'hunter2-' + rule + '-rule';
+    podman(
+      'create',
+      '--name',
+      'hmt-secret',
+      '--network',
+      'none',
+      '-e',
+      'SECRET=' + secret,
+      '-e',
+      'MODE=test',
+      IMAGE,
+      'true',
+    );
+    try {
+      const args = ruleInspectArgs(fs.readFileSync(path.join(REPO, 'deploy', 'sudoers', rule), 'utf8'), 'hmt-secret');
+      eq(args[4], inspectFormat(REPO), "the rule's template against hullmon's");
+      checkSecretKept(run(engine, args, { env }), secret, 'hmt-secret');
+      const r = await get('action=inspect&cid=hmt-secret');
+      const details = json(r.body).details || {};
+      eq(
+        [r.head, details.name, (details.env_names || []).includes('SECRET')],
+        [JSON_HEAD, 'hmt-secret', true],
+        'reply',
+      );
+      ok(!r.body.includes('hunter2'), "the secret's value in hullmon's reply: " + r.body);
+    } finally {
+      podman('rm', '-f', 'hmt-secret');
+    }
+  });
+}
+
 async function partPodman() {
   prepareSandbox();
   atExit(removeContainers);
@@ -203,6 +244,7 @@ async function partPodman() {
   await listChecks('podman', get, env, PODMAN);
   await logsChecks('podman', get, env, PODMAN);
   await controlChecks('podman', get, post, env, PODMAN);
+  await secretChecks('podman', 'podman', PODMAN, env, get);
 
   await check('podman found on PATH as podman: same listing, labelled podman', async () => {
     // Only the sandbox's podman on PATH; no docker for hullmon to prefer.
@@ -231,6 +273,7 @@ async function partDocker() {
   await listChecks('docker client', get, env, 'docker');
   await logsChecks('docker client', get, env, 'docker');
   await controlChecks('docker client', get, post, env, 'docker');
+  await secretChecks('docker client', 'docker', path.join(dir, 'docker'), env, get);
 }
 
 async function partDaemonDown() {

@@ -201,6 +201,40 @@ export function engineSays(env, line) {
   return { text: r.stdout, status: r.status };
 }
 
+// ---------------------------------------------------------------- inspect's template
+
+// hullmon's template for inspect --format (kInspectFormat in
+// src/engine/inspect_details.h), read from the source: the raw strings of
+// its definition, joined.
+export function inspectFormat(repo) {
+  const text = fs.readFileSync(path.join(repo, 'src', 'engine', 'inspect_details.h'), 'utf8');
+  const def = /kInspectFormat\[\] =([\s\S]*?\));\n/.exec(text);
+  if (!def) throw new Error('no kInspectFormat in src/engine/inspect_details.h');
+  return [...def[1].matchAll(/R"\((.*?)\)"/g)].map((m) => m[1]).join('');
+}
+
+// The inspect command line a sudo rule file allows, as argv after the
+// engine (and -H): its --format unescaped (each \x read as x), with `id`.
+export function ruleInspectArgs(ruleText, id) {
+  const line = /\^inspect --type container --format (.*) \[A-Za-z0-9_\]\[A-Za-z0-9_.-\]\{0,127\}\$$/m.exec(ruleText);
+  if (!line) throw new Error('no inspect line in the rule:\n' + ruleText);
+  return ['inspect', '--type', 'container', '--format', line[1].replace(/\\(.)/g, '$1'), id];
+}
+
+// What an engine printed for the rule's inspect line of a container made
+// with SECRET=<secret> and MODE=test: one line, the template's object,
+// the variables by name, and the value nowhere. `r` is run()'s result.
+export function checkSecretKept(r, secret, name) {
+  eq(
+    [r.status, r.out.endsWith('\n'), r.out.split('\n').length],
+    [0, true, 2],
+    'status and lines: ' + JSON.stringify(r),
+  );
+  const got = JSON.parse(r.out);
+  eq([got.nm.replace(/^\//, ''), got.ev.includes('SECRET'), got.ev.includes('MODE')], [name, true, true], 'names');
+  ok(!r.all.includes(secret) && !r.all.includes('hunter2'), "the secret's value in the engine's output: " + r.all);
+}
+
 // ---------------------------------------------------------------- replies
 
 export function json(body) {

@@ -34,9 +34,11 @@ import {
   atExit,
   cgi,
   check,
+  checkSecretKept,
   controlBody,
   eq,
   httpClient,
+  inspectFormat,
   json,
   LOGS_LINES,
   logsBody,
@@ -46,6 +48,7 @@ import {
   opt,
   refusedControlBody,
   refusedLogsBody,
+  ruleInspectArgs,
   run,
   runChecks,
   skip,
@@ -69,6 +72,7 @@ const DOCKER = '/usr/bin/docker';
 const WWW = { uid: 33, gid: 33 };
 const SLOW = { timeout: 120000 };
 const ID_MAX = 128; // hullmon's id check: 1 to 128 characters
+const INSPECT_FORMAT = inspectFormat(REPO);
 
 function removeRule() {
   fs.rmSync(RULE_FILE, { force: true });
@@ -282,9 +286,12 @@ await runChecks('setup', async () => {
       const want = [];
       for (const [line, [cmd, pre]] of tried) {
         // The recorded line joins the arguments with blanks; '{{json .}}'
-        // is one argument that holds one.
-        const words = line.replace(' {{json .}}', ' {{json\u0000.}}').split(' ');
-        const args = [...pre, ...words.map((w) => w.replace('\u0000', ' '))];
+        // and inspect's template are single arguments that hold some.
+        const words = line
+          .replace(' {{json .}}', ' {{json\u0000.}}')
+          .replace(' ' + INSPECT_FORMAT + ' ', ' \u0001 ')
+          .split(' ');
+        const args = [...pre, ...words.map((w) => (w === '\u0001' ? INSPECT_FORMAT : w.replace('\u0000', ' ')))];
         const r = sudoList(cmd, args);
         got.push([r.status, r.out]);
         want.push([0, [cmd, ...args].join(' ') + '\n']);
@@ -304,7 +311,7 @@ await runChecks('setup', async () => {
       ['start', long],
       ['stop', long],
       ['restart', long],
-      ['inspect', '--type', 'container', long],
+      ['inspect', '--type', 'container', '--format', INSPECT_FORMAT, long],
     ]) {
       for (const [cmd, pre] of [
         [DOCKER, ['-H', HOST]],
@@ -352,6 +359,24 @@ await runChecks('setup', async () => {
         [DOCKER, ...H, 'stop', 'hmt/ctl'],
         [DOCKER, ...H, 'stop', '.hmt-ctl'],
         [DOCKER, ...H, 'inspect', 'hmt-ctl'],
+        // The bare inspect, which the rule allowed before: every value of
+        // the environment; and the template with more after it.
+        [DOCKER, ...H, 'inspect', '--type', 'container', 'hmt-ctl'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '--format', INSPECT_FORMAT, 'hmt-ctl', 'hmt-logs'],
+        [
+          DOCKER,
+          ...H,
+          'inspect',
+          '--type',
+          'container',
+          '--format',
+          INSPECT_FORMAT,
+          'hmt-ctl',
+          '--format',
+          '{{.Config.Env}}',
+        ],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '--format', INSPECT_FORMAT + ' ', 'hmt-ctl'],
+        ['/usr/bin/podman', 'inspect', '--type', 'container', 'hmt-ctl'],
         [DOCKER, ...H, 'inspect', '--type', 'image', 'localhost/hullmon-sandbox:latest'],
         [DOCKER, ...H, 'inspect', '--type', 'volume', 'hmt-ctl'],
         [DOCKER, ...H, 'inspect', '--type=container', 'hmt-ctl'],
@@ -555,6 +580,15 @@ await runChecks('setup', async () => {
         'reply',
       );
       ok(!r.body.includes('hunter2'), "the secret's value in the reply: " + r.body);
+      // What the rule hands any www-data process: its own inspect line, as
+      // the rule file spells it, through sudo to root's docker.
+      const args = ruleInspectArgs(
+        fs.readFileSync(path.join(REPO, 'deploy', 'sudoers', 'docker'), 'utf8'),
+        'hmt-secret',
+      );
+      eq(args[4], INSPECT_FORMAT, "the rule's template against hullmon's");
+      const direct = asWww('/usr/bin/sudo', ['-n', DOCKER, '-H', HOST, ...args]);
+      checkSecretKept({ ...direct, all: direct.out + direct.err }, 'hunter2-sudo-route', 'hmt-secret');
     },
   );
 
