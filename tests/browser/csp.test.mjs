@@ -15,7 +15,7 @@ const FILES = {
   'ps.out': `${ID}|web|nginx:1.25|running|Up 2 hours|0.0.0.0:8080->80/tcp\n`,
   'stats.out': `${ID}|0.50%|12MiB / 64MiB\n`,
   'logs.out': 'line 1 \x1b[31mred\x1b[0m\nline 2\n',
-  'inspect.out': JSON.stringify([{ Id: ID, Name: '/web', State: { Status: 'running', Running: true } }]) + '\n',
+  'inspect.out': JSON.stringify({ id: ID, nm: '/web', st: { Status: 'running', Running: true } }) + '\n',
   'events.out': '',
 };
 

@@ -15,7 +15,18 @@ import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { browser, done, node, openListed, screenshot, settled, shareBrowserAndNode, until } from './harness.mjs';
 
-const CASES = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'cases', 'inspect');
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const CASES = path.join(HERE, '..', 'cases', 'inspect');
+// hullmon's template for inspect --format (kInspectFormat), from its source.
+const INSPECT_FORMAT = (() => {
+  const header = fs.readFileSync(path.join(HERE, '..', '..', 'src', 'engine', 'inspect_details.h'), 'utf8');
+  const def = /kInspectFormat\[\] =([\s\S]*?\));\n/.exec(header);
+  return [...def[1].matchAll(/R"\((.*?)\)"/g)].map((m) => m[1]).join('');
+})();
+// What podman 4.3.1 run as www-data prints on standard error before the
+// details: the card must not mind it.
+const WARNING =
+  'time="2026-12-13T09:25:22Z" level=warning msg="The cgroupv2 manager is set to systemd but there is no systemd user session available"\n';
 // What the fake runtime printed for inspect in a black-box case.
 function recorded(name) {
   const text = fs.readFileSync(path.join(CASES, name + '.case'), 'utf8');
@@ -26,7 +37,7 @@ function recorded(name) {
 
 const DOCKER_UNHEALTHY = recorded('docker_unhealthy');
 const PODMAN_OOM = recorded('podman_memory_kill_unreported');
-const ID = JSON.parse(DOCKER_UNHEALTHY)[0].Id;
+const ID = JSON.parse(DOCKER_UNHEALTHY).id;
 const PS = `${ID}|rec-unhealthy|localhost/hullmon-sandbox:latest|running|Up 2 minutes (unhealthy)|\n`;
 const STATS = `${ID.slice(0, 12)}|0.10%|12MiB / 64MiB\n`;
 
@@ -42,8 +53,8 @@ async function openCard(page) {
 const text = (page, id) => page.$eval('#' + id, (e) => e.innerText);
 
 describe('the details card', () => {
-  test('Docker Engine, unhealthy: the reason, checks newest first, the set-up, inspect and events, no secret', async () => {
-    const p = await open({ 'inspect.out': DOCKER_UNHEALTHY });
+  test('Docker Engine, unhealthy, a warning on standard error: the reason, checks newest first, the set-up, inspect and events, no secret', async () => {
+    const p = await open({ 'inspect.out': DOCKER_UNHEALTHY, 'inspect.err': WARNING });
     const { page, seen } = p;
     node.takeRecords();
     await openCard(page);
@@ -52,10 +63,10 @@ describe('the details card', () => {
     const ran = node.takeRecords();
     assert.deepEqual(ran.map((l) => l.replace(/--since \d+ --until \d+/, '--since S --until U')).sort(), [
       `docker events --since S --until U --filter type=container --filter container=${ID} --format {{json .}}`,
-      `docker inspect --type container ${ID}`,
+      `docker inspect --type container --format ${INSPECT_FORMAT} ${ID}`,
     ]);
     assert.equal(await page.$eval('#detailTitle', (e) => e.textContent), 'Details \u2014 rec-unhealthy');
-    const streak = JSON.parse(DOCKER_UNHEALTHY)[0].State.Health.FailingStreak;
+    const streak = JSON.parse(DOCKER_UNHEALTHY).st.Health.FailingStreak;
     assert.equal(
       await text(page, 'detailWhy'),
       `Unhealthy: ${streak} failed checks in a row; the last one printed: db down.`,
@@ -82,8 +93,8 @@ describe('the details card', () => {
   });
 
   test('podman, killed at its memory limit without saying so: SIGKILL and the limit, no memory kill claimed', async () => {
-    const oom = JSON.parse(PODMAN_OOM)[0];
-    const ps = `${oom.Id}|rec-unhealthy|localhost/hullmon-sandbox:latest|exited|Exited (137) 3 minutes ago|\n`;
+    const oom = JSON.parse(PODMAN_OOM);
+    const ps = `${oom.id}|rec-unhealthy|localhost/hullmon-sandbox:latest|exited|Exited (137) 3 minutes ago|\n`;
     const p = await open({ 'inspect.out': PODMAN_OOM, 'ps.out': ps, 'stats.out': '' });
     await openCard(p.page);
     assert.match(
@@ -96,7 +107,7 @@ describe('the details card', () => {
 
   test('a check output with markup and escapes stays text, its colours from the class table', async () => {
     const d = JSON.parse(DOCKER_UNHEALTHY);
-    const runs = d[0].State.Health.Log;
+    const runs = d.st.Health.Log;
     runs[runs.length - 1].Output = '\x1b[31m<img src=x onerror="window.__pwned=1">\x1b[0m down\n';
     const p = await open({ 'inspect.out': JSON.stringify(d) });
     await openCard(p.page);
@@ -115,12 +126,16 @@ describe('the details card', () => {
   });
 
   test('an engine that fails: its own words, and Close hands focus back to the row', async () => {
-    const p = await open({ 'inspect.out': `[]\nError: No such container: ${ID}\n`, 'inspect.exit': '1' });
+    const p = await open({
+      'inspect.out': '\n',
+      'inspect.err': `Error response from daemon: No such container: ${ID}\n`,
+      'inspect.exit': '1',
+    });
     const { page } = p;
     await openCard(page);
     assert.equal(
       await page.$eval('#detailWhy', (e) => e.textContent),
-      `The engine could not say: []\nError: No such container: ${ID}`,
+      `The engine could not say: Error response from daemon: No such container: ${ID}`,
     );
     assert.equal(await page.evaluate(() => document.activeElement.id), 'detailTitle');
     await page.getByRole('button', { name: 'Close details' }).click();
@@ -146,8 +161,8 @@ describe('the details card', () => {
     const { page } = p;
     await openCard(page);
     const d = JSON.parse(DOCKER_UNHEALTHY);
-    d[0].State.Health.Status = 'healthy';
-    d[0].State.Health.FailingStreak = 0;
+    d.st.Health.Status = 'healthy';
+    d.st.Health.FailingStreak = 0;
     node.setRuntime({ 'ps.out': PS, 'stats.out': STATS, 'inspect.out': JSON.stringify(d) });
     await page.waitForFunction(() => /; healthy\.$/.test(document.getElementById('detailWhy').textContent), null, {
       timeout: 12000,

@@ -7,7 +7,9 @@
 // card's timeline, and the logs before its last death. The engine is the sandbox's
 // (scripts/sandbox.sh dockerd: Debian's dockerd with a folder of its own),
 // reached through the real docker client found on PATH, as on a node that
-// runs Docker; the engine's own view of each container is the proof.
+// runs Docker (with a warning on standard error before each inspect, as
+// sudo gives on a host missing from /etc/hosts); the engine's own view of
+// each container is the proof.
 //
 // Inputs (environment): HULLMON_BIN and FAKE_RUNTIME as for harness.mjs;
 // SANDBOX_DIR, the real-engine tests' podman sandbox, beside which this
@@ -37,7 +39,7 @@ if (process.getuid() !== 0) skip('the Docker Engine runs as root here; run the t
 const missing = sh(SANDBOX_SH, ['-d', SANDBOX, 'missing', 'docker']).stdout.trim();
 if (missing) skip(`missing Debian packages: ${missing} (tests/runtime/setup.sh installs them)`);
 // The harness skips in the same way where a browser tool is missing.
-const { launchBrowser, openPage, screenshot, startServer, until } = await import('./harness.mjs');
+const { launchBrowser, openPage, screenshot, startServer, until, warningEngine } = await import('./harness.mjs');
 const { COUNTING, clock, countingEnded, engineEvents, expectedStory, readStory } = await import('./crash_story.mjs');
 // The page shows times on the browser's clock: the browser runs in UTC.
 process.env.TZ = 'UTC';
@@ -99,7 +101,11 @@ before(async () => {
   );
   [browser, site] = await Promise.all([
     launchBrowser(),
-    startServer({ runtime: 'docker', env: { PATH: SYS_PATH, DOCKER_HOST: host } }),
+    // The docker found on PATH warns on standard error before the details.
+    startServer({
+      runtime: 'docker',
+      env: { PATH: path.dirname(warningEngine(DOCKER_CLIENT, 'docker')) + ':' + SYS_PATH, DOCKER_HOST: host },
+    }),
   ]);
 });
 

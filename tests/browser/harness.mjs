@@ -138,6 +138,21 @@ export async function startServer({
   };
 }
 
+// A real engine that first prints a warning on its standard error for
+// each inspect, as podman run as www-data does, or sudo on a host missing
+// from /etc/hosts: a script called `name` (the runtime's own name, so that
+// hullmon tells podman by it) in a folder of its own, which then runs
+// `engine`. The details must come as without it.
+export function warningEngine(engine, name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-warn-'));
+  const file = path.join(dir, name);
+  const warn = "echo 'sudo: unable to resolve host node7: Name or service not known' >&2";
+  fs.writeFileSync(file, `#!/bin/sh\n[ "$1" = inspect ] && ${warn}\nexec '${engine}' "$@"\n`, { mode: 0o755 });
+  fs.chmodSync(dir, 0o755);
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  return file;
+}
+
 export async function launchBrowser() {
   // Playwright gives every launch a fresh, temporary user-data folder.
   return chromium.launch(chromiumOptions(CHROMIUM));

@@ -4,7 +4,8 @@
 // crash loop under policy always that sleeps 1 s and exits 3, and one
 // killed at a 16 MiB memory limit, which podman reports only as code 137
 // (its OOMKilled stays false), so the card names the kill and the limit
-// and claims no memory kill. Then what happened (crash_story.mjs): a
+// and claims no memory kill; podman warns on standard error before each
+// inspect, as it does for www-data on some hosts. Then what happened (crash_story.mjs): a
 // counting crash loop's deaths in the Events card and the details card's
 // timeline, and the logs before its last death. Exits 77 (skipped) where
 // podman or the browser cannot run here; removes its containers at the end.
@@ -24,7 +25,7 @@ import {
 } from './podman_sandbox.mjs';
 
 needSandbox();
-const { launchBrowser, openPage, startServer, until, listed } = await import('./harness.mjs');
+const { launchBrowser, openPage, startServer, until, listed, warningEngine } = await import('./harness.mjs');
 const { COUNTING, countingEnded, expectedStory, readStory } = await import('./crash_story.mjs');
 // The page shows times on the browser's clock: the browser runs in UTC.
 process.env.TZ = 'UTC';
@@ -75,7 +76,9 @@ before(async () => {
     'hmd-loop never restarted',
     () => Number(podman('inspect', '--format', '{{.RestartCount}}', 'hmd-loop')) > 0,
   );
-  [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin: PODMAN })]);
+  // podman as it answers www-data on some hosts: a warning before the details.
+  const dockerBin = warningEngine(PODMAN, 'podman');
+  [browser, site] = await Promise.all([launchBrowser(), startServer({ runtime: 'custom', dockerBin })]);
 });
 after(async () => {
   await Promise.all([browser?.close(), site?.stop()]);
