@@ -106,14 +106,16 @@ outcome run_marking(const char *failing) {
 }
 
 // The calls are really the ones defined here: a run without a failure
-// makes each once and runs the command.
+// makes each (once, or twice for the two pipes) and runs the command.
 TEST(SpawnSetup, EveryCallPassedOn) {
     g_calls.clear();
     const outcome o = run_marking(nullptr);
     EXPECT_TRUE(o.ran);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.text, "ran\n");
-    for (const char *call : kSetupCalls) EXPECT_EQ(g_calls[call], 1) << call;
+    // adddup2 twice: standard output and standard error each into a pipe.
+    for (const char *call : kSetupCalls)
+        EXPECT_EQ(g_calls[call], std::strcmp(call, "posix_spawn_file_actions_adddup2") == 0 ? 2 : 1) << call;
 }
 
 TEST(SpawnSetup, AFailedCallIsACommandThatCouldNotStart) {
