@@ -156,8 +156,37 @@ def request_seeds():
     ]
 
 
+def event_time_seeds():
+    podman_id = b"f0a7362a2683b7f949293a937aaae707f4941457bb6e921751062f77650c367d"
+    docker_id = b"a6b6cb52ce460ab41d47e65e1f644745d68fe21d1b0839b53eeea10f4fa0d8ae"
+
+    def podman(status, time, extra=b""):
+        return (b'{' + extra + b'"ID":"' + podman_id + b'","Name":"crash","Status":"' + status + b'","Time":"' + time +
+                b'","Type":"container"}')
+
+    def docker(action, attributes, times):
+        return (b'{"Type":"container","Action":"' + action + b'","Actor":{"ID":"' + docker_id +
+                b'","Attributes":{' + attributes + b'}},' + times + b'}')
+
+    return [
+        b"2026-12-13T09:38:23.317929747Z",
+        b"2026-12-13t09:38:23z",
+        b"2026-12-13 10:38:23.5+01:00",
+        b"0001-01-01T00:00:00Z",
+        b"9999-12-31T23:59:60.999999999-23:59",
+        b"2262-04-11T23:47:16.854775808Z",
+        podman(b"died", b"2026-12-13T09:38:23.317929747Z", b'"ContainerExitCode":3,'),
+        podman(b"health_status", b"2026-12-13T09:38:23Z", b'"health_status":"unhealthy",'),
+        podman(b"remove", b"2263-01-01T00:00:00Z"),
+        docker(b"die", b'"exitCode":"137","name":"hog"', b'"time":1797154686,"timeNano":1797154686934425024'),
+        docker(b"health_status: unhealthy", b'"name":"sick"', b'"time":9300000000'),
+        docker(b"exec_start: /bin/sh -c true", b'"name":"sick"', b'"timeNano":-1'),
+    ]
+
+
 write("query_fuzz", query_seeds())
 write("json_str_fuzz", json_seeds())
 write("listing_fuzz", listing_seeds())
 write("logs_fuzz", logs_seeds())
 write("request_fuzz", request_seeds())
+write("event_time_fuzz", event_time_seeds())

@@ -25,7 +25,7 @@ long) seconds=${2:-300} ;;
 *) echo "usage: $0 [short|long] [seconds]" >&2; exit 2 ;;
 esac
 BUILD=${FUZZ_BUILD:-build-fuzz}
-HARNESSES="query_fuzz json_str_fuzz listing_fuzz logs_fuzz request_fuzz"
+HARNESSES="query_fuzz json_str_fuzz listing_fuzz logs_fuzz request_fuzz event_time_fuzz"
 
 if [ "$mode" = short ]; then
     # The short run is a CTest test, and a test installs nothing: without
