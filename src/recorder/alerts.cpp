@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -95,6 +96,9 @@ void alerts::say_death(const pending_death &d, long long now) {
 }
 
 void alerts::tick(long long now) {
+    // A stop too long ago makes no death deliberate any more.
+    for (auto it = last_stop_.begin(); it != last_stop_.end();)
+        it = now - it->second > 2 * kStopLeadNs ? last_stop_.erase(it) : std::next(it);
     // A window that is over is closed first, so that a death after it
     // opens the next one.
     for (auto it = loops_.begin(); it != loops_.end();) {

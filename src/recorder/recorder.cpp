@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -213,6 +214,13 @@ void recorder::take(const engine_event &e) {
     write(events_, event_line(r));
     recorded_.insert(key);
     if (e.time_ns > last_ns_) last_ns_ = e.time_ns;
+    // The engine gives its events in time order, and the next time it is
+    // asked, it starts at the second of the latest: only the keys from
+    // that second on can come again.
+    recorded_.erase(recorded_.begin(),
+                    recorded_.lower_bound(event_key(last_ns_ / kNsPerSecond * kNsPerSecond, "", "")));
+    for (auto it = stopped_.begin(); it != stopped_.end();)
+        it = last_ns_ - it->second > alerts::kStopLeadNs ? stopped_.erase(it) : std::next(it);
     if (!fresh_ || e.time_ns >= started_ns_ - kFreshNs) alerts_.take(r, wall_ns());
 }
 
