@@ -67,32 +67,65 @@ bool line_stream::wait(int timeout_ms, const std::function<void(const char *, si
     return false;
 }
 
+namespace {
+
+// How long a stopped command has to end after SIGTERM, and how long the
+// members of its group have to go after it.
+constexpr int kStopGraceMs = 2000;
+constexpr int kStepMs = 20;
+
+// Collects every member of process group `group` that ends within ms
+// milliseconds; returns once none is left or the time is over. A member
+// this process may not signal (root's engine client under sudo) is left to
+// end on its own.
+void reap_group(pid_t group, int ms) {
+    for (int waited = 0;; waited += kStepMs) {
+        const pid_t got = waitpid(-group, nullptr, WNOHANG);
+        if (got > 0) continue;
+        if ((got < 0 && errno != EINTR) || waited >= ms) return;
+        usleep(kStepMs * 1000);
+    }
+}
+
+}  // namespace
+
 void line_stream::collect() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    int wait_status = -1;
-    for (;;) {
-        const pid_t got = waitpid(pid_, &wait_status, 0);
-        if (got == pid_) break;
-        if (got < 0 && errno != EINTR) {
-            wait_status = -1;
-            break;
+    if (!reaped_) {
+        for (;;) {
+            const pid_t got = waitpid(pid_, &wait_status_, 0);
+            if (got == pid_) break;
+            if (got < 0 && errno != EINTR) {
+                wait_status_ = -1;
+                break;
+            }
         }
     }
-    status_ = exit_status_of(wait_status);
+    status_ = exit_status_of(wait_status_);
     // What the command left in its group goes with it; as the subreaper,
     // this process collects those members too.
-    if (kill(-pid_, SIGKILL) == 0) {
-        for (;;) {
-            const pid_t got = waitpid(-pid_, nullptr, 0);
-            if (got < 0 && errno != EINTR) break;
-        }
-    }
+    if (kill(-pid_, SIGKILL) == 0) reap_group(pid_, kStopGraceMs);
     pid_ = -1;
+    reaped_ = false;
 }
 
 void line_stream::stop() {
     if (pid_ < 0) return;
-    kill(-pid_, SIGKILL);
+    // SIGTERM first: under the sudo route the engine's client runs as root,
+    // which this user may not signal, but sudo passes a SIGTERM on to it; a
+    // SIGKILL would end sudo alone and leave the client running.
+    kill(-pid_, SIGTERM);
+    for (int waited = 0; waited < kStopGraceMs; waited += kStepMs) {
+        const pid_t got = waitpid(pid_, &wait_status_, WNOHANG);
+        if (got == pid_ || (got < 0 && errno != EINTR)) {
+            reaped_ = true;
+            break;
+        }
+        usleep(kStepMs * 1000);
+    }
+    if (!reaped_) kill(-pid_, SIGKILL);
+    // The rest of its group gets the same chance to end on SIGTERM.
+    reap_group(pid_, kStopGraceMs);
     collect();
 }

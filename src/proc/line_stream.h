@@ -37,7 +37,9 @@ public:
     // feed has been handed over.
     bool wait(int timeout_ms, const std::function<void(const char *, size_t)> &each);
 
-    // Ends the command and its whole group (SIGKILL) and collects them.
+    // Ends the command and its whole group and collects them: SIGTERM, and
+    // SIGKILL to what is left 2 s later (sudo passes the SIGTERM on to a
+    // command it runs as root; the SIGKILL would reach sudo alone).
     void stop();
 
     // How the last command ended: as the process runner reports it (0 to
@@ -52,6 +54,8 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     int status_ = -1;
+    int wait_status_ = -1;   // the shell's, once collected
+    bool reaped_ = false;    // the shell has been collected
     std::string partial_;    // the start of a line whose line feed has not come
     bool dropping_ = false;  // the line under way outgrew kLineMax
 };
