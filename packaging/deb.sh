@@ -56,6 +56,8 @@ install -D -m 0644 deploy/conf/apache2.conf "$stage/etc/apache2/conf-available/h
 install -D -m 0644 deploy/conf/lighttpd.conf "$stage/etc/lighttpd/conf-available/50-hullmon.conf"
 install -D -m 0644 deploy/conf/nginx.conf "$stage/etc/nginx/snippets/hullmon.conf"
 install -D -m 0644 deploy/conf/nginx-log.conf "$stage/etc/nginx/conf.d/hullmon-log.conf"
+# The recorder's unit, disabled until the administrator enables it.
+install -D -m 0644 deploy/hullmon-record.service "$stage/lib/systemd/system/hullmon-record.service"
 
 # The guides, gzipped without name or time stamp as Debian asks for
 # documents over 4 kB; the changelog and copyright Debian asks for.
@@ -80,12 +82,12 @@ built_using=$(
 )
 
 install -d "$stage/DEBIAN"
-install -m 0755 packaging/postinst packaging/postrm "$stage/DEBIAN/"
+install -m 0755 packaging/postinst packaging/prerm packaging/postrm "$stage/DEBIAN/"
 (cd "$stage" && find etc -type f | sort | sed 's|^|/|') >"$stage/DEBIAN/conffiles"
-(cd "$stage" && find usr -type f | sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
+(cd "$stage" && find lib usr -type f | sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
 # As dpkg-gencontrol counts it: each file's size in KiB rounded up, and 1
 # for each folder.
-size=$(cd "$stage" && find etc usr \( -type f -printf '%s\n' \) -o \( -type d -printf '1024\n' \) |
+size=$(cd "$stage" && find etc lib usr \( -type f -printf '%s\n' \) -o \( -type d -printf '1024\n' \) |
     awk '{ s += int(($1 + 1023) / 1024) } END { print s }')
 {
     echo "Package: hullmon"
@@ -93,6 +95,8 @@ size=$(cd "$stage" && find etc usr \( -type f -printf '%s\n' \) -o \( -type d -p
     echo "Architecture: $arch"
     echo "Maintainer: hullmon developers <maintainers@users.noreply.c-seed-a25e306f.example>"
     echo "Installed-Size: $size"
+    # The recorder's system user is made with adduser.
+    echo "Depends: adduser"
     echo "Recommends: sudo"
     echo "Suggests: podman | docker.io, apache2 | lighttpd | nginx"
     echo "Static-Built-Using: $built_using"

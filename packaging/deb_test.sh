@@ -11,7 +11,11 @@
 # route, no form of the password in the access log, the audit lines in a
 # log of the test's own, and a person's walk in Chromium (Basic sign-in,
 # list, logs, a restart, the back link: no address or Referer carries the
-# password, nor do the server's logs); then the guide's undo.
+# password, nor do the server's logs). Then the recorder: its unit
+# installed disabled, enabled by the guide's command (and, without systemd
+# as PID 1, run by hand as the unit says), a death recorded through the
+# sudo route and said in the log; then the guide's undo, whose purge
+# removes the record and the unit's links.
 # At the end, after the purge: /etc (modes, owners, checksums), Apache's
 # module state and whether each server runs are as before.
 #
@@ -70,6 +74,17 @@ running() { [ -s "$(pidfile "$1")" ] && kill -0 "$(cat "$(pidfile "$1")")" 2>/de
 # Undoes whatever a run left, from the record in $state: the package, the
 # sudo rule, the files the quick starts edit, the modules it enabled, the
 # engine and its socket link, and the servers that were stopped before.
+# The files the recorder's system user changes (adduser, deluser), as they
+# were: a purge keeps the user, as Debian does, so the test puts them back
+# itself.
+USER_FILES="/etc/passwd /etc/group /etc/shadow /etc/gshadow /etc/passwd- /etc/group- /etc/shadow- /etc/gshadow-"
+put_back_users() {
+    [ -d "$state/users" ] || return 0
+    for f in $USER_FILES; do
+        kept=$state/users/$(basename "$f")
+        if [ -f "$kept" ]; then cp -p "$kept" "$f"; else rm -f "$f"; fi
+    done
+}
 cleanup() {
     [ -d "$state" ] || return 0
     if dpkg -s hullmon >/dev/null 2>&1; then
@@ -79,6 +94,11 @@ cleanup() {
         apt-get purge -y -q hullmon >/dev/null 2>&1 || dpkg --purge hullmon >/dev/null 2>&1 || true
     fi
     rm -f /etc/sudoers.d/hullmon
+    if [ -f "$state/recorder" ]; then
+        pid=$(cat "$state/recorder")
+        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '--record'; then kill "$pid" 2>/dev/null || true; fi
+    fi
+    put_back_users
     for f in "$state"/saved/*.path; do
         [ -e "$f" ] || continue
         target=$(cat "$f")
@@ -142,7 +162,7 @@ done)
 same "control fields" "$fields" "Package: hullmon
 Version: $version
 Architecture: $arch
-Depends: 
+Depends: adduser
 Recommends: sudo
 Suggests: podman | docker.io, apache2 | lighttpd | nginx
 Section: web"
@@ -156,6 +176,7 @@ same "files and modes" "$files" "-rw-r--r-- ./etc/apache2/conf-available/hullmon
 -rw-r--r-- ./etc/lighttpd/conf-available/50-hullmon.conf
 -rw-r--r-- ./etc/nginx/conf.d/hullmon-log.conf
 -rw-r--r-- ./etc/nginx/snippets/hullmon.conf
+-rw-r--r-- ./lib/systemd/system/hullmon-record.service
 -rwxr-xr-x ./usr/libexec/hullmon/hullmon
 -rwxr-xr-x ./usr/libexec/hullmon/sudo-docker
 -rwxr-xr-x ./usr/libexec/hullmon/sudo-podman
@@ -169,6 +190,7 @@ same "files and modes" "$files" "-rw-r--r-- ./etc/apache2/conf-available/hullmon
 -rw-r--r-- ./usr/share/hullmon/settings/apache2.conf
 -rw-r--r-- ./usr/share/hullmon/settings/lighttpd.conf
 -rw-r--r-- ./usr/share/hullmon/settings/nginx.conf
+-rw-r--r-- ./usr/share/hullmon/settings/record.conf
 -rw-r--r-- ./usr/share/hullmon/sites/apache.conf.in
 -rw-r--r-- ./usr/share/hullmon/sites/lighttpd.conf.in
 -rw-r--r-- ./usr/share/hullmon/sites/nginx.conf.in
@@ -187,7 +209,8 @@ program=$unpacked/usr/libexec/hullmon/hullmon
 for pair in "deploy/conf/apache2.conf etc/apache2/conf-available/hullmon.conf" \
     "deploy/conf/lighttpd.conf etc/lighttpd/conf-available/50-hullmon.conf" \
     "deploy/conf/nginx.conf etc/nginx/snippets/hullmon.conf" \
-    "deploy/sudo-docker usr/libexec/hullmon/sudo-docker" "deploy/sudoers/docker usr/share/hullmon/sudoers/docker"; do
+    "deploy/sudo-docker usr/libexec/hullmon/sudo-docker" "deploy/sudoers/docker usr/share/hullmon/sudoers/docker" \
+    "deploy/hullmon-record.service lib/systemd/system/hullmon-record.service"; do
     src=${pair% *}
     dst=${pair#* }
     cmp -s "$here/$src" "$unpacked/$dst" || fail "$dst is not $src"
@@ -261,6 +284,8 @@ trap 'cleanup' EXIT
 trap 'exit 1' INT TERM HUP
 for s in $SERVERS; do running "$s" || : >"$state/$s-stopped"; done
 # save FILE: put back as it is now at the end.
+mkdir -p "$state/users"
+for f in $USER_FILES; do [ -f "$f" ] && cp -p "$f" "$state/users/"; done
 save() {
     n=$(find "$state/saved" -type f | wc -l)
     cp -p "$1" "$state/saved/$n"
@@ -606,8 +631,85 @@ run_block "undo: lighttpd" || true
 case " $(cat "$state/lighty-off") " in *" accesslog "*) lighty-disable-mod accesslog >/dev/null 2>&1 || true ;; esac
 [ -f "$state/lighttpd-stopped" ] && service lighttpd stop >/dev/null
 
+# ---- the recorder: installed disabled; enabled by the guide's command; a
+# death recorded through the sudo route as the unit runs it, and said in
+# the system log; the record readable by www-data, not writable by it.
+same "the recorder's unit, installed disabled" "$(systemctl is-enabled hullmon-record 2>&1)" "disabled"
+if out=$(systemd-analyze verify /lib/systemd/system/hullmon-record.service 2>&1); [ -z "$out" ]; then
+    pass "systemd-analyze verify hullmon-record.service"
+else
+    fail "systemd-analyze verify: $out"
+fi
+same "the recorder's user" "$(id -nG hullmon) $(getent passwd hullmon | cut -d : -f 6-)" "hullmon /var/lib/hullmon:/usr/sbin/nologin"
+same "the recorder's settings" "$(stat -c '%a %U' /etc/hullmon/record.conf) $(grep '^DOCKER_BIN=' /etc/hullmon/record.conf)" \
+    "644 root DOCKER_BIN=/usr/libexec/hullmon/sudo-docker"
+t0=$(date +%s)
+if [ -d /run/systemd/system ]; then
+    judge "the recorder: the guide's command" run_block "recorder: enable"
+else
+    # Without systemd as PID 1 (a container), the guide's command cannot
+    # start the unit: it is enabled as the command does, and run as its
+    # lines say, by hand: its user, its settings, its state folder, and the
+    # audit socket of the test in place of the system log.
+    judge "the recorder: enabled as the guide's command does" systemctl enable hullmon-record
+    install -d -o hullmon -g hullmon -m 0755 /var/lib/hullmon
+    # shellcheck disable=SC2046 # one word per setting
+    setpriv --reuid=hullmon --regid=hullmon --init-groups env -i PATH=/usr/bin:/bin \
+        HULLMON_STATE_DIR=/var/lib/hullmon HULLMON_LOG_SOCKET="$audit/syslog.sock" \
+        $(grep '^[A-Z_]*=' /etc/hullmon/record.conf) /usr/libexec/hullmon/hullmon --record 2>"$state/recorder.err" &
+    echo $! >"$state/recorder"
+fi
+same "the recorder's unit, enabled" "$(systemctl is-enabled hullmon-record 2>&1)" "enabled"
+docker run -d --name hmp-crash --network none localhost/hullmon-sandbox:latest sh -c 'echo "before the end"; exit 3' >/dev/null
+crash_id=$(docker inspect --format '{{.Id}}' hmp-crash | cut -c 1-12)
+i=0
+until grep -q '"name":"hmp-crash","action":"die"' /var/lib/hullmon/events.jsonl 2>/dev/null || [ $i -ge 150 ]; do
+    sleep 0.2
+    i=$((i + 1))
+done
+# --until counts whole seconds: the one after now holds the death.
+died=$(docker events --since "$t0" --until $(($(date +%s) + 1)) --filter container=hmp-crash --filter event=die --format '{{.TimeNano}}')
+same "the recorder: the death in the record, through the sudo route" \
+    "$(grep '"name":"hmp-crash"' /var/lib/hullmon/events.jsonl)" \
+    "{\"t\":$died,\"id\":\"$crash_id\",\"name\":\"hmp-crash\",\"action\":\"die\",\"exit_code\":3}"
+same "the recorder: the lines before it" \
+    "$(grep '"name":"hmp-crash"' /var/lib/hullmon/lines.jsonl | sed 's/.*"text":"[^ ]* \(.*\)"}$/\1/')" 'before the end\n'
+same "the record: the recorder's, readable by www-data" \
+    "$(stat -c '%a %U' /var/lib/hullmon /var/lib/hullmon/events.jsonl /var/lib/hullmon/lines.jsonl)" "755 hullmon
+644 hullmon
+644 hullmon"
+judge "the record: www-data reads it" runuser -u www-data -- cat /var/lib/hullmon/events.jsonl
+judge "the record: www-data cannot write it" sh -c '! runuser -u www-data -- sh -c ": >>/var/lib/hullmon/events.jsonl" 2>/dev/null'
+if [ -f "$state/recorder" ]; then
+    i=0
+    until grep -q 'hmp-crash' "$audit/lines" 2>/dev/null || [ $i -ge 50 ]; do
+        sleep 0.2
+        i=$((i + 1))
+    done
+    same "the recorder: its line in the system log" "$(audit_lines | grep 'container hmp-crash')" \
+        "<28>hullmon[PID]: container hmp-crash ($crash_id) died with exit code 3"
+    kill "$(cat "$state/recorder")"
+    status=0
+    wait "$(cat "$state/recorder")" || status=$?
+    same "the recorder: SIGTERM ends it with status 0, nothing on standard error" "$status $(cat "$state/recorder.err")" "0 "
+    # Root's client, which sudo ran for it, ends with it: the recorder may
+    # not signal it itself.
+    judge "the recorder: root's docker events ended with it" sh -c '! pgrep -f "[d]ocker events --since .* --filter event=restart"'
+    rm -f "$state/recorder"
+fi
+docker rm -f hmp-crash >/dev/null
+
 # ---- undo for all, then the machine as before
 judge "the guide's undo" run_block "undo: all"
+judge "apt purge removes the record" [ ! -e /var/lib/hullmon ]
+judge "apt purge removes the unit's links" [ ! -e /etc/systemd/system/multi-user.target.wants/hullmon-record.service ]
+# The guide's last step for the recorder's user, which the purge keeps;
+# the user files as they were.
+# (deluser says on standard error that it leaves crontabs alone without cron.)
+judge "deluser --system hullmon" sh -c 'deluser --quiet --system hullmon 2>/dev/null'
+judge "no user hullmon" sh -c '! getent passwd hullmon'
+
+put_back_users
 docker rm -f hmp-ctl >/dev/null
 rm -f /run/docker.sock
 "$here/scripts/sandbox.sh" -d "$sandbox" undockerd >/dev/null
