@@ -19,6 +19,13 @@
 #                          events-podman, events-docker): the day's window
 #                          against the engine's own events command with the
 #                          same arguments, run by /bin/sh -c alone;
+#   events with the recorder's record (row events-docker-record): the
+#                          week's window on the sandbox's Docker Engine with
+#                          a 7-day record of 10,000 entries, against the
+#                          engine's own events command for that week;
+#   the recorder           (bench/recorder.sh, row name recorder): its CPU
+#                          and peak memory at 50 events a second, with the
+#                          fake runtime;
 #   the details card       (bench/details.mjs, row name details): click to
 #                          drawn card on the sandbox's Docker Engine;
 #   the node's timeline    (bench/timeline.mjs, row name timeline): 1,000
@@ -308,15 +315,35 @@ dockerd_up() {
 }
 
 # The events command line hullmon runs on the engine $1 (podman or docker)
-# through $2, for the day up to now.
+# through $2, for the window of $3 seconds (default a day) up to now.
 events_line() {
     now=$(date +%s)
+    span=${3:-86400}
     if [ "$1" = podman ]; then
-        printf "'%s' events --since %s --stream=false --filter type=container --format json 2>&1\n" "$2" $((now - 86400))
+        printf "'%s' events --since %s --stream=false --filter type=container --format json 2>&1\n" "$2" $((now - span))
     else
         printf "'%s' events --since %s --until %s --filter type=container --format '{{json .}}' 2>&1\n" \
-            "$2" $((now - 86400)) "$now"
+            "$2" $((now - span)) "$now"
     fi
+}
+
+# A recorder's record of a week in $1: 10,000 events of 20 containers,
+# spread over the 7 days up to now, as the recorder writes them (deaths
+# with their codes, health changes, memory kills, kills and restarts).
+week_record() {
+    mkdir -p "$1"
+    awk -v now="$(date +%s)" 'BEGIN {
+        split("die health_status oom kill restart", kinds, " ")
+        for (n = 0; n < 10000; n++) {
+            t = now - 604800 + int(n * 604000 / 10000)
+            c = n % 20
+            kind = kinds[n % 5 + 1]
+            printf "{\"t\":%d%09d,\"id\":\"%012x\",\"name\":\"svc-%d\",\"action\":\"%s\"", t, n % 1000, 3735928559 * 16 + c, c, kind
+            if (kind == "die") printf ",\"exit_code\":%d", n % 4
+            if (kind == "health_status") printf ",\"health\":\"%s\"", (n % 2) ? "unhealthy" : "healthy"
+            print "}"
+        }
+    }' >"$1/events.jsonl"
 }
 
 # An hour of a crash loop in place of the podman sandbox's event log
@@ -401,6 +428,7 @@ report() {
         list-podman) target="\`list\` on the podman sandbox within 1.15x of the slower of its two commands" limit=1.15 ;;
         events-podman) target="\`events\` on the podman sandbox within 1.2x of the engine's own command" limit=1.2 ;;
         events-docker) target="\`events\` on the sandbox's Docker Engine within 1.2x of the engine's own command" limit=1.2 ;;
+        events-docker-record) target="\`events\` with a 7-day record of 10,000 entries within 1.2x of the engine's own command" limit=1.2 ;;
         *) continue ;;
         esac
         awk -v t="$target" -v l="$limit" -v rm="$ref_ms" -v hm="$hm_ms" 'BEGIN {
@@ -414,7 +442,7 @@ report() {
                 large, small, large / small, (large / small <= 1.2) ? "yes" : "no"
         }' "$work/results"
     # The cards, measured in Chromium: their own tables.
-    for card in details timeline; do
+    for card in recorder details timeline; do
         [ -s "$work/$card.md" ] && printf '\n' && cat "$work/$card.md"
     done
     return 0
@@ -468,19 +496,30 @@ fi
 if wanted details timeline; then "$here/tests/browser/setup.sh" >/dev/null; fi
 
 dockerd_note="left out (BENCH_ONLY)"
-if wanted events-docker details && dockerd_up; then
+if wanted events-docker events-docker-record details && dockerd_up; then
     docker_bin=/usr/bin/docker
     ROUNDS=$PODMAN_ROUNDS
     events_line docker "$docker_bin" >"$work/docker-events.lines"
     label=$(events_label "DOCKER_HOST=$DOCKER_HOST" "$work/docker-events.lines")
     measure events-docker 4 "QUERY_STRING=action=events DOCKER_HOST=$DOCKER_HOST" \
         "$label:$B/sh2 $work/docker-events.lines"
+    week_record "$work/state"
+    events_line docker "$docker_bin" 604800 >"$work/docker-events-week.lines"
+    label=$(events_label "DOCKER_HOST=$DOCKER_HOST" "$work/docker-events-week.lines")
+    measure events-docker-record 4 \
+        "QUERY_STRING=action=events&since=604800 DOCKER_HOST=$DOCKER_HOST HULLMON_STATE_DIR=$work/state" \
+        "$label, and 10,000 in the record:$B/sh2 $work/docker-events-week.lines"
     if wanted details; then
         say "details: the card on the sandbox's Docker Engine"
         HULLMON_BIN=$HM FAKE_RUNTIME=$FAKE DOCKER_HOST=$DOCKER_HOST node "$here/bench/details.mjs" >"$work/details.md"
     fi
     "$here/scripts/sandbox.sh" -d "$SANDBOX" undockerd >/dev/null 2>&1 || true
     dockerd_started=0
+fi
+
+if wanted recorder; then
+    say "recorder: 50 events a second"
+    "$here/bench/recorder.sh" "$HM" "$work" >"$work/recorder.md"
 fi
 
 if wanted timeline; then
