@@ -6,10 +6,15 @@
 // and started again records each death once; the system log gets one line
 // per death, none for passing checks, one for a crash loop.
 //
-// Usage: node recorder_test.mjs --hullmon PATH --log-sink PATH --sandbox DIR --repo DIR
+// The part podman does the same where it applies to podman 4.3 (no health
+// checks run without systemd): a death and its lines back after its
+// container is removed, and a killed recorder's gap filled from podman's
+// own event log, each death once.
+//
+// Usage: node recorder_test.mjs [podman] --hullmon PATH --log-sink PATH --sandbox DIR --repo DIR
 // The engine, the recorder and the record's folder are removed at the end,
-// also when a check fails; runtime/recorder-cleanup stops an engine a
-// killed run left.
+// also when a check fails; runtime/recorder-cleanup and
+// runtime/recorder-podman-cleanup stop what a killed run left.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -17,6 +22,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   AUDIT_SOCKET,
+  must,
   IMAGE,
   JSON_HEAD,
   SYS_PATH,
@@ -36,6 +42,7 @@ import {
   takeAudit,
 } from './harness.mjs';
 
+const PART = process.argv[2] === 'podman' ? 'podman' : 'docker';
 const HULLMON = opt('hullmon');
 const SANDBOX = opt('sandbox');
 const REPO = opt('repo');
@@ -48,7 +55,7 @@ const STATE = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-record-'));
 atExit(() => fs.rmSync(STATE, { recursive: true, force: true }));
 
 function docker(...a) {
-  const r = run(DOCKER_CLIENT, a, { env, timeout: 120000 });
+  const r = run(PART === 'podman' ? path.join(SANDBOX, 'bin', 'podman') : DOCKER_CLIENT, a, { env, timeout: 120000 });
   if (r.status !== 0) throw new Error('docker ' + a.join(' ') + ' failed (' + r.status + '): ' + r.all);
   return r.out;
 }
@@ -104,6 +111,9 @@ function recordLines(file) {
     : [];
 }
 const recordedDeaths = (name) => recordLines('events.jsonl').filter((e) => e.name === name && e.action === 'die');
+// The record's entries of one death (by its container's id): podman's event
+// log outlives a sandbox's containers, so a name may have died before.
+const recordedOf = (death) => recordLines('events.jsonl').filter((e) => e.id === death.id && e.action === 'die');
 
 // The recorder's lines about containers in the system log so far, once
 // there are at least `count` (10 s at most: a death is said once it has
@@ -121,10 +131,32 @@ async function containerLines(count) {
 
 // ---------------------------------------------------------------- the engine's own word
 
+// podman's own events of `cid` over the last `since` seconds, read from
+// its event log as the events reply words them (died as die, remove as
+// destroy, exec events and repeated health left out), newest first.
+function podmanEvents(cid, since) {
+  const now = Math.floor(Date.now() / 1000);
+  const args = ['events', '--since', String(now - since), '--stream=false', '--filter', 'type=container'];
+  const out = docker(...args, '--filter', 'container=' + cid, '--format', 'json');
+  return out
+    .split('\n')
+    .filter(Boolean)
+    .map((l) => JSON.parse(l))
+    .filter((e) => !e.Status.startsWith('exec'))
+    .map((e) => {
+      const action = { died: 'die', remove: 'destroy' }[e.Status] || e.Status.split(':')[0];
+      const ev = { time: new Date(Date.parse(e.Time)).toISOString(), id: e.ID.slice(0, 12), name: e.Name, action };
+      if (action === 'die' && e.ContainerExitCode !== undefined) ev.exit_code = e.ContainerExitCode;
+      return ev;
+    })
+    .reverse();
+}
+
 // The engine's events of `cid` over the last `since` seconds, as the
 // events reply words them (times to the millisecond, ids of 12, actions
 // cut at a colon, exec events left out), newest first.
 function engineEvents(cid, since) {
+  if (PART === 'podman') return podmanEvents(cid, since);
   const now = Math.floor(Date.now() / 1000);
   const out = docker(
     'events',
@@ -163,7 +195,10 @@ function engineEvents(cid, since) {
 // death as the engine reports it (id, time) once it is over.
 async function dies(name, script) {
   docker('run', '-d', '--name', name, '--network', 'none', IMAGE, 'sh', '-c', script);
-  await until(name + ' to end', 60, () => docker('inspect', '--format', '{{.State.Status}}', name).trim() === 'exited');
+  // podman says "stopped" of a container whose process ended on its own.
+  await until(name + ' to end', 60, () =>
+    ['exited', 'stopped'].includes(docker('inspect', '--format', '{{.State.Status}}', name).trim()),
+  );
   const death = await until(name + "'s death among the engine's events", 30, () =>
     engineEvents(name, 120).find((e) => e.action === 'die'),
   );
@@ -183,151 +218,232 @@ const eventsBody = (reply, events) =>
 
 // ---------------------------------------------------------------- the checks
 
-needDockerd(REPO, SANDBOX);
-env = { DOCKER_HOST: startDockerd(REPO, SANDBOX), PATH: SYS_PATH };
-
-await runChecks('setup', async () => {
+// podman: the sandbox's podman, through its wrapper, as DOCKER_BIN.
+async function partPodman() {
+  const podman = path.join(SANDBOX, 'bin', 'podman');
+  const sandboxSh = path.join(REPO, 'scripts', 'sandbox.sh');
+  // A sandbox of its own, made afresh: podman's event log outlives its
+  // containers, and this test's deaths must be the log's only ones.
+  const purge = () => run(sandboxSh, ['-d', SANDBOX, 'purge'], { timeout: 120000 });
+  purge();
+  atExit(purge);
+  must(sandboxSh, ['-d', SANDBOX, 'prepare'], { stdio: ['ignore', 'pipe', 'pipe'], timeout: 300000 });
+  env = { DOCKER_BIN: podman, PATH: SYS_PATH };
   await startAuditSink();
   let r = startRecorder();
   const { get } = cgiAccess(HULLMON, { ...env, HULLMON_STATE_DIR: STATE });
-  const one = await dies('hmr-one', 'echo "before 1"; echo "before 2"; exit 3');
-  const recordedOne = { ...one, recorded: true };
+  const one = await dies('hmp-one', 'echo "before 1"; echo "before 2"; exit 3');
   const oneUntil = Math.floor(Date.parse(one.time) / 1000) + 1;
-  const linesReply =
-    JSON.stringify({
-      ok: true,
-      action: 'logs',
-      cid: 'hmr-one',
-      tail: 100,
-      exit_code: 0,
-      lines: ['before 1', 'before 2'],
-      text: 'before 1\nbefore 2\n',
-      recorded: true,
-    }) + '\n';
 
-  await check('docker engine: the recorder records a death and the lines before it at once', async () => {
-    await until('the death in the record', 30, () => recordedDeaths('hmr-one').length === 1);
-    const [capture] = recordLines('lines.jsonl').filter((c) => c.name === 'hmr-one');
-    eq(capture.until, oneUntil, "the capture's window");
+  await check('podman: a death and its lines come back after its container is removed', async () => {
+    await until('the death in the record', 30, () => recordedOf(one).length === 1);
+    eq((await containerLines(1)).length, 1, 'lines said so far');
+    docker('rm', '-f', 'hmp-one');
+    // podman's event log still holds the death: it comes once.
+    const events = get('action=events&cid=hmp-one');
+    eq(events.head, JSON_HEAD, 'events head');
+    eq(events.body, eventsBody(events, engineEvents('hmp-one', 86400)), 'events body');
+    const logs = get('action=logs&cid=hmp-one&until=' + oneUntil);
     eq(
-      capture.text.split('\n').map((l) => l.replace(/^\S+ /, '')),
-      ['before 1', 'before 2', ''],
-      'the lines, each after its timestamp',
+      logs.body,
+      JSON.stringify({
+        ok: true,
+        action: 'logs',
+        cid: 'hmp-one',
+        tail: 100,
+        exit_code: 0,
+        lines: ['before 1', 'before 2'],
+        text: 'before 1\nbefore 2\n',
+        recorded: true,
+      }) + '\n',
+      'logs body',
     );
   });
 
-  await check(
-    "docker engine: a death pushed out of the engine's events, its container removed, comes back",
-    async () => {
-      // A health check every 50 ms is three exec events each: the engine's
-      // window of 256 soon holds nothing else.
+  await check("podman: a killed recorder's gap is filled from podman's event log, each death once", async () => {
+    const group = eventsGroup(r);
+    await stopRecorder(r, 'SIGKILL');
+    if (group) process.kill(-group, 'SIGKILL');
+    const two = await dies('hmp-two', 'exit 4');
+    r = startRecorder();
+    await until('the death of the gap in the record', 60, () => recordedOf(two).length === 1);
+    eq([recordedOf(one).length, recordedOf(two).length], [1, 1], 'each death in the record');
+    eq(
+      (await containerLines(2)).sort(),
+      [
+        `<28>hullmon[PID]: container hmp-one (${one.id}) died with exit code 3`,
+        `<28>hullmon[PID]: container hmp-two (${two.id}) died with exit code 4`,
+      ].sort(),
+      'the lines in the system log',
+    );
+    eq(await stopRecorder(r), { code: 0, signal: null }, 'how the recorder ended at SIGTERM');
+    docker('rm', '-f', 'hmp-two');
+  });
+}
+
+if (PART === 'podman') {
+  await runChecks('setup', partPodman);
+}
+
+if (PART === 'docker') needDockerd(REPO, SANDBOX);
+if (PART === 'docker') env = { DOCKER_HOST: startDockerd(REPO, SANDBOX), PATH: SYS_PATH };
+
+if (PART === 'docker')
+  await runChecks('setup', async () => {
+    await startAuditSink();
+    let r = startRecorder();
+    const { get } = cgiAccess(HULLMON, { ...env, HULLMON_STATE_DIR: STATE });
+    const one = await dies('hmr-one', 'echo "before 1"; echo "before 2"; exit 3');
+    const recordedOne = { ...one, recorded: true };
+    const oneUntil = Math.floor(Date.parse(one.time) / 1000) + 1;
+    const linesReply =
+      JSON.stringify({
+        ok: true,
+        action: 'logs',
+        cid: 'hmr-one',
+        tail: 100,
+        exit_code: 0,
+        lines: ['before 1', 'before 2'],
+        text: 'before 1\nbefore 2\n',
+        recorded: true,
+      }) + '\n';
+
+    await check('docker engine: the recorder records a death and the lines before it at once', async () => {
+      await until('the death in the record', 30, () => recordedDeaths('hmr-one').length === 1);
+      const [capture] = recordLines('lines.jsonl').filter((c) => c.name === 'hmr-one');
+      eq(capture.until, oneUntil, "the capture's window");
+      eq(
+        capture.text.split('\n').map((l) => l.replace(/^\S+ /, '')),
+        ['before 1', 'before 2', ''],
+        'the lines, each after its timestamp',
+      );
+    });
+
+    await check(
+      "docker engine: a death pushed out of the engine's events, its container removed, comes back",
+      async () => {
+        // A health check every 50 ms is three exec events each: the engine's
+        // window of 256 soon holds nothing else.
+        docker(
+          'run',
+          '-d',
+          '--name',
+          'hmr-busy',
+          '--network',
+          'none',
+          '--health-cmd',
+          'true',
+          '--health-interval',
+          '50ms',
+          IMAGE,
+          'sh',
+          '-c',
+          'trap "exit 0" TERM; while :; do sleep 1; done',
+        );
+        await until("the death to leave the engine's events", 180, () => {
+          const all = docker(
+            'events',
+            '--since',
+            '0',
+            '--until',
+            String(Math.floor(Date.now() / 1000)),
+            '--format',
+            '{{.Action}}',
+          );
+          const lines = all.split('\n').filter(Boolean);
+          return lines.length >= ENGINE_EVENTS && !engineEvents('hmr-one', 3600).some((e) => e.action === 'die');
+        });
+        docker('rm', '-f', 'hmr-one');
+        const events = get('action=events&cid=hmr-one');
+        eq(events.head, JSON_HEAD, 'events head');
+        eq(events.body, eventsBody(events, [...engineEvents('hmr-one', 86400), recordedOne]), 'events body');
+        const logs = get('action=logs&cid=hmr-one&until=' + oneUntil);
+        eq(logs.head, JSON_HEAD, 'logs head');
+        eq(logs.body, linesReply, 'logs body');
+      },
+    );
+
+    let two = null;
+    await check('docker engine: the same after an engine restart, which the recorder follows again', async () => {
+      stopDockerd(REPO, SANDBOX);
+      env.DOCKER_HOST = startDockerd(REPO, SANDBOX);
+      eq(engineEvents('hmr-one', 86400), [], "the restarted engine's events of hmr-one");
+      // A death after the restart is recorded: the recorder follows the new
+      // engine (after a pause of at most 30 s).
+      two = await dies('hmr-two', 'exit 4');
+      await until('the new death in the record', 90, () => recordedDeaths('hmr-two').length === 1);
+      eq((await containerLines(2)).length, 2, 'lines said so far');
+      const events = get('action=events&cid=hmr-one');
+      eq(events.body, eventsBody(events, [recordedOne]), 'events body');
+      eq(get('action=logs&cid=hmr-one&until=' + oneUntil).body, linesReply, 'logs body');
+    });
+
+    await check('docker engine: a recorder killed and started again records each death once', async () => {
+      const group = eventsGroup(r);
+      eq((await stopRecorder(r, 'SIGKILL')).signal, 'SIGKILL', 'how the recorder ended');
+      if (group) process.kill(-group, 'SIGKILL');
+      // A death while no recorder runs: the next one asks the engine for it.
+      await dies('hmr-three', 'exit 5');
+      r = startRecorder();
+      await until('the death of the gap in the record', 60, () => recordedDeaths('hmr-three').length === 1);
+      // The engine still holds hmr-two's death, which the record has: it
+      // comes once.
+      const events = get('action=events&cid=hmr-two');
+      eq(events.body, eventsBody(events, engineEvents('hmr-two', 86400)), 'events body');
+      ok(
+        engineEvents('hmr-two', 86400).some((e) => e.action === 'die' && e.time === two.time),
+        'the death',
+      );
+      for (const name of ['hmr-one', 'hmr-two', 'hmr-three'])
+        eq(recordedDeaths(name).length, 1, name + "'s deaths in the record");
+    });
+
+    await check('docker engine: one line per death, none for passing checks, one for a crash loop', async () => {
       docker(
         'run',
         '-d',
         '--name',
-        'hmr-busy',
+        'hmr-loop',
         '--network',
         'none',
-        '--health-cmd',
-        'true',
-        '--health-interval',
-        '50ms',
+        '--restart',
+        'always',
         IMAGE,
         'sh',
         '-c',
-        'trap "exit 0" TERM; while :; do sleep 1; done',
+        'exit 2',
       );
-      await until("the death to leave the engine's events", 180, () => {
-        const all = docker(
-          'events',
-          '--since',
-          '0',
-          '--until',
-          String(Math.floor(Date.now() / 1000)),
-          '--format',
-          '{{.Action}}',
-        );
-        const lines = all.split('\n').filter(Boolean);
-        return lines.length >= ENGINE_EVENTS && !engineEvents('hmr-one', 3600).some((e) => e.action === 'die');
-      });
-      docker('rm', '-f', 'hmr-one');
-      const events = get('action=events&cid=hmr-one');
-      eq(events.head, JSON_HEAD, 'events head');
-      eq(events.body, eventsBody(events, [...engineEvents('hmr-one', 86400), recordedOne]), 'events body');
-      const logs = get('action=logs&cid=hmr-one&until=' + oneUntil);
-      eq(logs.head, JSON_HEAD, 'logs head');
-      eq(logs.body, linesReply, 'logs body');
-    },
-  );
+      await until('three deaths of the loop in the record', 60, () => recordedDeaths('hmr-loop').length >= 3);
+      // A death is said once it settled (2 s).
+      await sleep(3000);
+      docker('rm', '-f', 'hmr-loop');
+      await sleep(3000);
+      // In any order: the loop's first death is said as soon as its second
+      // comes, which may be before the gap's death has settled.
+      const lines = (await containerLines(4)).sort();
+      const id = (name) => recordedDeaths(name)[0].id;
+      eq(
+        lines,
+        [
+          `<28>hullmon[PID]: container hmr-one (${id('hmr-one')}) died with exit code 3`,
+          `<28>hullmon[PID]: container hmr-two (${id('hmr-two')}) died with exit code 4`,
+          `<28>hullmon[PID]: container hmr-three (${id('hmr-three')}) died with exit code 5`,
+          `<28>hullmon[PID]: container hmr-loop (${id('hmr-loop')}) died with exit code 2`,
+        ].sort(),
+        'the lines in the system log',
+      );
+    });
 
-  let two = null;
-  await check('docker engine: the same after an engine restart, which the recorder follows again', async () => {
-    stopDockerd(REPO, SANDBOX);
-    env.DOCKER_HOST = startDockerd(REPO, SANDBOX);
-    eq(engineEvents('hmr-one', 86400), [], "the restarted engine's events of hmr-one");
-    // A death after the restart is recorded: the recorder follows the new
-    // engine (after a pause of at most 30 s).
-    two = await dies('hmr-two', 'exit 4');
-    await until('the new death in the record', 90, () => recordedDeaths('hmr-two').length === 1);
-    eq((await containerLines(2)).length, 2, 'lines said so far');
-    const events = get('action=events&cid=hmr-one');
-    eq(events.body, eventsBody(events, [recordedOne]), 'events body');
-    eq(get('action=logs&cid=hmr-one&until=' + oneUntil).body, linesReply, 'logs body');
+    await check('docker engine: the recorder ends at SIGTERM with exit status 0, leaving nothing behind', async () => {
+      const group = eventsGroup(r);
+      ok(group > 0, 'the recorder follows the engine');
+      eq(await stopRecorder(r), { code: 0, signal: null }, 'how the recorder ended');
+      let gone = false;
+      try {
+        process.kill(-group, 0);
+      } catch {
+        gone = true;
+      }
+      ok(gone, 'its events command is gone');
+    });
   });
-
-  await check('docker engine: a recorder killed and started again records each death once', async () => {
-    const group = eventsGroup(r);
-    eq((await stopRecorder(r, 'SIGKILL')).signal, 'SIGKILL', 'how the recorder ended');
-    if (group) process.kill(-group, 'SIGKILL');
-    // A death while no recorder runs: the next one asks the engine for it.
-    await dies('hmr-three', 'exit 5');
-    r = startRecorder();
-    await until('the death of the gap in the record', 60, () => recordedDeaths('hmr-three').length === 1);
-    // The engine still holds hmr-two's death, which the record has: it
-    // comes once.
-    const events = get('action=events&cid=hmr-two');
-    eq(events.body, eventsBody(events, engineEvents('hmr-two', 86400)), 'events body');
-    ok(
-      engineEvents('hmr-two', 86400).some((e) => e.action === 'die' && e.time === two.time),
-      'the death',
-    );
-    for (const name of ['hmr-one', 'hmr-two', 'hmr-three'])
-      eq(recordedDeaths(name).length, 1, name + "'s deaths in the record");
-  });
-
-  await check('docker engine: one line per death, none for passing checks, one for a crash loop', async () => {
-    docker('run', '-d', '--name', 'hmr-loop', '--network', 'none', '--restart', 'always', IMAGE, 'sh', '-c', 'exit 2');
-    await until('three deaths of the loop in the record', 60, () => recordedDeaths('hmr-loop').length >= 3);
-    // A death is said once it settled (2 s).
-    await sleep(3000);
-    docker('rm', '-f', 'hmr-loop');
-    await sleep(3000);
-    // In any order: the loop's first death is said as soon as its second
-    // comes, which may be before the gap's death has settled.
-    const lines = (await containerLines(4)).sort();
-    const id = (name) => recordedDeaths(name)[0].id;
-    eq(
-      lines,
-      [
-        `<28>hullmon[PID]: container hmr-one (${id('hmr-one')}) died with exit code 3`,
-        `<28>hullmon[PID]: container hmr-two (${id('hmr-two')}) died with exit code 4`,
-        `<28>hullmon[PID]: container hmr-three (${id('hmr-three')}) died with exit code 5`,
-        `<28>hullmon[PID]: container hmr-loop (${id('hmr-loop')}) died with exit code 2`,
-      ].sort(),
-      'the lines in the system log',
-    );
-  });
-
-  await check('docker engine: the recorder ends at SIGTERM with exit status 0, leaving nothing behind', async () => {
-    const group = eventsGroup(r);
-    ok(group > 0, 'the recorder follows the engine');
-    eq(await stopRecorder(r), { code: 0, signal: null }, 'how the recorder ended');
-    let gone = false;
-    try {
-      process.kill(-group, 0);
-    } catch {
-      gone = true;
-    }
-    ok(gone, 'its events command is gone');
-  });
-});
