@@ -98,8 +98,8 @@ function pinnedRule(text, host) {
     .replace(/^(\s+\/usr\/bin\/docker )\^/gm, `$1^-H ${regex} `)
     .replace(/^(\s+\/usr\/bin\/docker )(?=[a-z])/gm, `$1-H ${fixed} `);
   ok(
-    out.split('\n').filter((l) => l.includes('/usr/bin/docker -H') || l.includes('/usr/bin/docker ^-H')).length === 6,
-    'the docker rule has six command lines to pin:\n' + out,
+    out.split('\n').filter((l) => l.includes('/usr/bin/docker -H') || l.includes('/usr/bin/docker ^-H')).length === 8,
+    "the docker rule has eight command lines to pin, the web server's six and the recorder's two:\n" + out,
   );
   return out;
 }
@@ -325,6 +325,27 @@ await runChecks('setup', async () => {
       Array(got.length).fill(1),
       "sudo -l's status: " + JSON.stringify(got),
     );
+  });
+
+  await check("sudo: the recorder's own lines are not www-data's", async () => {
+    // What hullmon --record runs besides inspect: it follows the events
+    // without end and captures 50 lines before a death, as its user alone.
+    const since = ['--since', '1797154500', '--filter', 'type=container'];
+    const follow = (death, format) => [
+      'events',
+      ...since,
+      ...[death, 'oom', 'health_status', 'kill', 'stop', 'restart'].flatMap((e) => ['--filter', 'event=' + e]),
+      '--format',
+      format,
+    ];
+    const capture = ['logs', '--tail', '50', '--until', '1797154567', '--timestamps', '0123456789ab'];
+    const got = [
+      sudoList(DOCKER, ['-H', HOST, ...follow('die', '{{json .}}')]),
+      sudoList(DOCKER, ['-H', HOST, ...capture]),
+      sudoList('/usr/bin/podman', follow('died', 'json')),
+      sudoList('/usr/bin/podman', capture),
+    ].map((r) => [r.status, r.out]);
+    eq(got, Array(4).fill([1, '']), "sudo -l's answers for www-data");
   });
 
   // ------------------------------------------------------------ refusals
