@@ -19,6 +19,9 @@
 # SANDBOX=docker starts a real Docker Engine (Debian's dockerd) with its data
 # under the build folder instead, with the same samples, reached through
 # Debian's docker client; on exit the engine stops and its files go.
+# With either sandbox the recorder (hullmon --record) runs beside the
+# host, its record under the build folder (host/record, made afresh), so
+# that the page shows the sandbox's recorded deaths; it stops on exit.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +50,7 @@ fi
 LIGHTTPD=$(command -v lighttpd 2>/dev/null || echo /usr/sbin/lighttpd)
 
 lighttpd_pid=""
+recorder_pid=""
 sandbox_started=0
 engine_started=0
 cleanup() {
@@ -58,6 +62,10 @@ cleanup() {
     if [ -n "$lighttpd_pid" ]; then
         kill "$lighttpd_pid" 2>/dev/null || true
         wait "$lighttpd_pid" 2>/dev/null || true
+    fi
+    if [ -n "$recorder_pid" ]; then
+        kill "$recorder_pid" 2>/dev/null || true
+        wait "$recorder_pid" 2>/dev/null || true
     fi
     if [ "$sandbox_started" -eq 1 ]; then
         say "stopping the sandbox's containers"
@@ -128,6 +136,17 @@ KELM_PASSWORD=${KELM_PASSWORD:-}
 DOCKER_BIN=${DOCKER_BIN:-}
 DOCKER_HOST=${DOCKER_HOST:-}
 export KELM_PASSWORD DOCKER_BIN DOCKER_HOST PATH
+
+if [ "$use_sandbox" != 0 ]; then
+    # The recorder follows the sandbox's engine with the program's settings;
+    # the host's program reads its record.
+    rm -rf "$state/record"
+    mkdir -p "$state/record"
+    printf 'setenv.set-environment += ( "HULLMON_STATE_DIR" => "%s" )\n' "$state/record" >>"$state/lighttpd.conf"
+    HULLMON_STATE_DIR=$state/record "$hullmon" --record </dev/null 2>"$state/recorder.log" &
+    recorder_pid=$!
+    say "recorder: following the sandbox's events into $state/record (its troubles: $state/recorder.log)"
+fi
 
 : >"$state/error.log"
 "$LIGHTTPD" -D -f "$state/lighttpd.conf" </dev/null &
