@@ -313,7 +313,8 @@ await runChecks('setup', async () => {
         );
         client.take();
         // The page's own parser, on the reply's text.
-        const { ansiParse, ansiClasses } = await import(path.join(REPO, 'src', 'page', 'js', 'ansi.js'));
+        const { ansiParse } = await import(path.join(REPO, 'src', 'page', 'js', 'ansi.js'));
+        const { ansiClasses } = await import(path.join(REPO, 'src', 'page', 'js', 'ansi_style.js'));
         const runs = text
           .split('\n')
           .filter(Boolean)
