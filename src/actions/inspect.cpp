@@ -201,8 +201,9 @@ void action_inspect(const action_call &call) {
     if (read) {
         write_details(out, details);
     } else {
-        // Never the output itself: it is what the engine says of the
-        // container, and what it says could be anything.
+        // Never the output itself: cut short, or from an engine that
+        // printed more than the template asks for, it can hold what the
+        // details leave out, environment values among them.
         reply_int(out, "exit_code", status);
         write_failure_text(out, status, result);
     }
