@@ -46,10 +46,10 @@ struct shown_event {
 // *kept; each has a place in *shown, which is then put in the reply's
 // order, newest first, and cut to kMaxEvents. Returns whether the cut left
 // any out.
-bool merge_recorded(const char *state_dir, long long from_ns, long long until_ns, const char *cid,
+bool merge_recorded(const char *state_dir, long long from_ns, long long until_ns, const char *cid, name_match names,
                     const event_batch &batch, std::vector<engine_event> *kept, std::vector<shown_event> *shown) {
     const std::vector<record_event> recorded =
-        recorded_events(record_path(state_dir, kEventsFile), from_ns, until_ns, cid);
+        recorded_events(record_path(state_dir, kEventsFile), from_ns, until_ns, cid, names);
     std::set<std::tuple<long long, std::string, std::string>> known;
     for (const engine_event &e : batch.events) known.emplace(e.time_ns, e.id, e.action);
     for (const record_event &r : recorded) {
@@ -167,7 +167,13 @@ void action_events(const action_call &call) {
     bool more = batch.more;
     if (call.req.state_dir) {
         try {
-            more = merge_recorded(call.req.state_dir, from * kNsPerSecond, until_ns, cid, batch, &kept, &shown) || more;
+            // The record answers for the containers the engine's own filter
+            // takes: Docker Engine's by the start of a name, podman's by
+            // the whole name.
+            const name_match names = runtime_is_podman(rt) ? name_match::whole : name_match::prefix;
+            more =
+                merge_recorded(call.req.state_dir, from * kNsPerSecond, until_ns, cid, names, batch, &kept, &shown) ||
+                more;
         } catch (const std::bad_alloc &) {
             // A record too big to hold: the engine's reply as it was.
             kept.clear();
