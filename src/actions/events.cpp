@@ -165,7 +165,10 @@ void action_events(const action_call &call) {
     std::vector<engine_event> kept;
     std::vector<shown_event> shown;
     bool more = batch.more;
-    if (call.req.state_dir) {
+    // Whether this node keeps a record at all: the page then need not say
+    // how short the engine's own memory is.
+    const bool recorder = call.req.state_dir && record_readable(record_path(call.req.state_dir, kEventsFile));
+    if (recorder) {
         try {
             // The record answers for the containers the engine's own filter
             // takes: Docker Engine's by the start of a name, podman's by
@@ -187,5 +190,6 @@ void action_events(const action_call &call) {
     reply_array_end(events);
     reply_bool(out, "more", more);
     reply_int(out, "skipped", batch.skipped);
+    if (recorder) reply_bool(out, "recorder", true);
     reply_end(out);
 }

@@ -73,6 +73,8 @@ std::string record_path(const char *state_dir, const char *name) {
     return path + name;
 }
 
+bool record_readable(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+
 bool for_each_record_line(const char *path, const std::function<void(const char *, size_t)> &each) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

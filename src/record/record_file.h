@@ -24,6 +24,9 @@ constexpr size_t kLinesMaxBytes = 48u << 20;
 // "<state_dir>/<name>", with the default folder for a null or empty one.
 std::string record_path(const char *state_dir, const char *name);
 
+// true when the file at path exists and this process may read it.
+bool record_readable(const std::string &path);
+
 // Calls each(line, length) for every whole line of the file at path, in
 // order, without its line feed. A last piece without a line feed (a line a
 // crash tore) is left out. Returns false when the file cannot be opened or

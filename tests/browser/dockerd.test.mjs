@@ -201,13 +201,14 @@ test("a crash loop's deaths in the timelines, and the lines it printed before it
   const { story, note } = await readStory(p.page, 'hmp-count');
   assert.deepEqual(story, want);
   // The engine keeps its events in memory since it started, a minute or
-  // so before the hour the card asks for; the other containers' entries
-  // are outside the search.
+  // so before the hour the card asks for, and no recorder runs here; the
+  // other containers' entries are outside the search.
   const oldest = engineEvents(docker, 'docker')[0].ms;
   assert.match(
     note,
     new RegExp(
       `^Docker Engine keeps only its latest events in memory: these reach back to ${clock(oldest)}\\. ` +
+        'No recorder runs on this node: the engine remembers about \\d+ minutes?\\. ' +
         '\\d+ more outside the search\\.$',
     ),
   );

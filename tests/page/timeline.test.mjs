@@ -116,24 +116,55 @@ test('the logs before a death end one second after it; the title names it', () =
   assert.equal(timelineLogsBefore(plain).title, 'Logs \u2014 crash, before it died at 10:00:00');
 });
 
-test("Docker Engine's window: said when it reached less far back than asked", () => {
+const UNTIL = '2026-12-13T10:09:30Z';
+const SHORT_WINDOW =
+  'Docker Engine keeps only its latest events in memory: these reach back to 10:05:00. ' +
+  'No recorder runs on this node: the engine remembers about 4 minutes.';
+
+test("Docker Engine's window: said when it reached less far back than asked and no recorder runs", () => {
   const events = [ev('die', '09:00'), ev('start', '05:00')];
   const cases = [
+    // bin, since, until, recorder, note
+    ['/usr/bin/docker', '2026-12-13T09:00:00Z', UNTIL, false, SHORT_WINDOW],
+    ['/usr/bin/docker', '2026-12-13T09:00:00Z', UNTIL, true, ''],
     [
-      '/usr/bin/docker',
+      'docker',
       '2026-12-13T09:00:00Z',
-      'Docker Engine keeps only its latest events in memory: these reach back to 10:05:00.',
+      '2026-12-13T10:05:40Z',
+      false,
+      'Docker Engine keeps only its latest events in memory: these reach back to 10:05:00. ' +
+        'No recorder runs on this node: the engine remembers about 1 minute.',
     ],
-    ['docker', '2026-12-13T10:04:30Z', ''],
-    ['/usr/libexec/hullmon/sudo-podman', '2026-12-13T09:00:00Z', ''],
-    ['podman', '2026-12-13T09:00:00Z', ''],
-    ['', '2026-12-13T09:00:00Z', ''],
+    ['docker', '2026-12-13T10:04:30Z', UNTIL, false, ''],
+    ['/usr/libexec/hullmon/sudo-podman', '2026-12-13T09:00:00Z', UNTIL, false, ''],
+    ['podman', '2026-12-13T09:00:00Z', UNTIL, false, ''],
+    ['', '2026-12-13T09:00:00Z', UNTIL, false, ''],
   ];
-  for (const [bin, since, want] of cases) assert.equal(timelineWindowNote(bin, events, since), want, bin + ' ' + since);
-  assert.equal(timelineWindowNote('docker', [], '2026-12-13T09:00:00Z'), '');
+  for (const [bin, since, until, recorder, want] of cases) {
+    assert.equal(timelineWindowNote(bin, events, since, until, recorder), want, `${bin} ${since} ${until} ${recorder}`);
+  }
+  assert.equal(timelineWindowNote('docker', [], '2026-12-13T09:00:00Z', UNTIL, false), '');
 });
 
-test("the Events card's head: the cut the reply says, then Docker Engine's window", () => {
+test("what the engine had forgotten is marked as the record's; a run, when all of it was", () => {
+  const recorded = { recorded: true };
+  const got = timelineFold([
+    ev('die', '09:12', { exit_code: 3 }),
+    ev('die', '09:00', { exit_code: 3, ...recorded }),
+    ev('health_status', '08:00', { health: 'unhealthy', ...recorded }),
+    ev('start', '07:59'),
+    ev('die', '07:00', { exit_code: 1, ...recorded }),
+    ev('die', '06:00', { exit_code: 1, ...recorded }),
+  ]).map((t) => [t.recorded, timelineText(t)]);
+  assert.deepEqual(got, [
+    [false, 'died with code 3 \u00d72 between 10:09:00 and 10:09:12'],
+    [true, 'health: unhealthy at 10:08:00 (from the record)'],
+    [false, 'start at 10:07:59'],
+    [true, 'died with code 1 \u00d72 between 10:06 and 10:07 (from the record)'],
+  ]);
+});
+
+test("the Events card's head: the cut the reply says, then Docker Engine's window where no recorder runs", () => {
   const short = [ev('die', '09:00'), ev('start', '05:00')];
   // The program cut the reply to its cap: the reply's own count is the cap.
   const capped = Array.from({ length: 1000 }, () => ev('die', '09:00'));
@@ -142,20 +173,13 @@ test("the Events card's head: the cut the reply says, then Docker Engine's windo
     [short, '2026-12-13T10:04:30Z', false, ''],
     [short, '2026-12-13T10:04:30Z', true, 'The newest 2 events.'],
     [capped, '2026-12-13T10:09:00Z', true, 'The newest 1,000 events.'],
-    [
-      short,
-      '2026-12-13T09:00:00Z',
-      true,
-      'The newest 2 events. Docker Engine keeps only its latest events in memory: these reach back to 10:05:00.',
-    ],
-    [
-      short,
-      '2026-12-13T09:00:00Z',
-      false,
-      'Docker Engine keeps only its latest events in memory: these reach back to 10:05:00.',
-    ],
+    [short, '2026-12-13T09:00:00Z', true, 'The newest 2 events. ' + SHORT_WINDOW],
+    [short, '2026-12-13T09:00:00Z', false, SHORT_WINDOW],
   ];
   for (const [events, since, more, want] of cases) {
-    assert.equal(timelineHead('/usr/bin/docker', events, since, more), want, `${events.length} ${since} ${more}`);
+    const reply = { since, until: UNTIL, more, recorder: false };
+    assert.equal(timelineHead('/usr/bin/docker', events, reply), want, `${events.length} ${since} ${more}`);
   }
+  const kept = { since: '2026-12-13T09:00:00Z', until: UNTIL, more: true, recorder: true };
+  assert.equal(timelineHead('/usr/bin/docker', short, kept), 'The newest 2 events.');
 });

@@ -214,6 +214,7 @@ const eventsBody = (reply, events) =>
     events,
     more: false,
     skipped: 0,
+    recorder: true,
   }) + '\n';
 
 // ---------------------------------------------------------------- the checks

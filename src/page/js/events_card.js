@@ -66,7 +66,12 @@ function eventsShow(j) {
     events.head = 'error: ' + (str(j.error) || str(j.text).trim() || 'unknown');
   } else {
     events.entries = timelineFold(j.events);
-    events.head = timelineHead(events.bin(), j.events, str(j.since), j.more === true);
+    events.head = timelineHead(events.bin(), j.events, {
+      since: str(j.since),
+      until: str(j.until),
+      more: j.more === true,
+      recorder: j.recorder === true,
+    });
   }
   eventsDraw();
 }

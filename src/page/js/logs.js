@@ -39,6 +39,8 @@ const logs = {
   since: 0,
   until: 0,
   before: '',
+  // The last reply's lines came from the recorder's record.
+  recorded: false,
 };
 
 /** The window of the next logs request. */
@@ -70,7 +72,8 @@ export const followTimer = repeater(PAGE_TIMERS, {
 /** The title names the container and how many lines the card holds. */
 function showLogTitle() {
   if (logs.before) {
-    $('logTitle').textContent = logs.before + (logs.trouble ? ' (' + logs.trouble + ')' : '');
+    const from = logs.recorded ? ' (from the record)' : '';
+    $('logTitle').textContent = logs.before + from + (logs.trouble ? ' (' + logs.trouble + ')' : '');
     return;
   }
   $('logTitle').textContent =
@@ -93,6 +96,7 @@ function showLogReply(j, followed) {
     else logShowText(why);
   } else {
     logs.trouble = '';
+    logs.recorded = j.recorded === true;
     const lines = logLinesOf(str(j.text));
     if (followed && (held || lines.length)) {
       // Lines that come to a card that showed none came since it opened.

@@ -147,9 +147,10 @@
 
 /**
  * The events reply: the window in RFC 3339 UTC, the events newest first,
- * whether older ones were left out, how many lines were not events. When
- * the engine's command failed (409, ok false) it has exit_code and text
- * instead of events.
+ * whether older ones were left out, how many lines were not events, and
+ * `recorder` where the node keeps the recorder's record. When the engine's
+ * command failed (409, ok false) it has exit_code and text instead of
+ * events.
  * @typedef {Object} EventsReply
  * @property {boolean} ok
  * @property {'events'} action
@@ -158,6 +159,7 @@
  * @property {EngineEvent[]} [events]
  * @property {boolean} [more]
  * @property {number} [skipped]
+ * @property {boolean} [recorder]
  * @property {number} [exit_code]
  * @property {string} [text]
  */

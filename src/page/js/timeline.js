@@ -21,6 +21,8 @@ import { logThousands } from './log_merge.js';
  * @property {number} first
  * @property {number} last
  * @property {'death' | 'health' | 'memory' | 'kill' | 'restart' | 'other'} kind
+ * @property {boolean} recorded every event of it came from the recorder's
+ *   record: the engine had forgotten it
  */
 
 /** The windows the timelines ask for, in seconds back from now. */
@@ -74,6 +76,7 @@ export function timelineFold(events) {
     if (e.action === 'die' && run && run.entry.code === code) {
       run.entry.count++;
       run.entry.first = at;
+      run.entry.recorded = run.entry.recorded && e.recorded === true;
       for (const step of run.steps) folded.add(step);
       run.steps = [];
       continue;
@@ -89,6 +92,7 @@ export function timelineFold(events) {
       first: at,
       last: at,
       kind: timelineKind(e.action),
+      recorded: e.recorded === true,
     };
     out.push(entry);
     if (e.action === 'die') open.set(e.id, { entry, steps: [] });
@@ -136,10 +140,19 @@ function timelineWhen(t) {
 /**
  * What an entry says, without the container's name: "died with code 3
  * ×240 between 10:02 and 10:09", "died with code 3 at 10:09:12", "health:
- * unhealthy at 10:09:12", "killed for want of memory at 10:09:12".
+ * unhealthy at 10:09:12", "killed for want of memory at 10:09:12"; an
+ * entry the engine had forgotten ends with " (from the record)".
  * @param {TimelineEntry} t
  */
 export function timelineText(t) {
+  return timelineWords(t) + (t.recorded ? ' (from the record)' : '');
+}
+
+/**
+ * An entry's words, without the record's mark.
+ * @param {TimelineEntry} t
+ */
+function timelineWords(t) {
   const when = timelineWhen(t);
   const times = t.count > 1 ? ' \u00d7' + t.count : '';
   switch (t.kind) {
@@ -188,33 +201,46 @@ export function timelineLogsBefore(t) {
 /**
  * What to say of Docker Engine's window: it keeps only its latest events,
  * so when the oldest one given is later than the window asked for, the
- * engine's window reached back only that far. Empty for podman (a runtime
- * whose file name holds "podman"), for a window that was whole, and when
- * there are no events.
+ * engine's window reached back only that far, and no recorder keeps what
+ * it forgets: how many minutes (rounded, at least 1) up to the reply's
+ * `until` it remembers. Empty where the node keeps a record (the reply's
+ * `recorder`), for podman (a runtime whose file name holds "podman"), for
+ * a window that was whole, and when there are no events.
  * @param {string} bin the runtime's path, as the list reply gives it
  * @param {readonly EngineEvent[]} events newest first
  * @param {string} since the reply's since, RFC 3339
+ * @param {string} until the reply's until, RFC 3339
+ * @param {boolean} recorder the reply says the node keeps a record
  */
-export function timelineWindowNote(bin, events, since) {
+export function timelineWindowNote(bin, events, since, until, recorder) {
   const file = bin.slice(bin.lastIndexOf('/') + 1);
-  if (!bin || file.includes('podman') || !events.length) return '';
+  if (recorder || !bin || file.includes('podman') || !events.length) return '';
   const oldest = Date.parse(events[events.length - 1].time);
   // Within a minute of the start: the window was whole.
   if (!(oldest - Date.parse(since) > 60000)) return '';
-  return 'Docker Engine keeps only its latest events in memory: these reach back to ' + timelineClock(oldest) + '.';
+  const minutes = Math.max(1, Math.round((Date.parse(until) - oldest) / 60000));
+  return (
+    'Docker Engine keeps only its latest events in memory: these reach back to ' +
+    timelineClock(oldest) +
+    '. No recorder runs on this node: the engine remembers about ' +
+    minutes +
+    (minutes === 1 ? ' minute.' : ' minutes.')
+  );
 }
 
 /**
  * The Events card's head: how many events the reply was cut to, when the
- * program left older ones out (`more`), and Docker Engine's short window. A
- * cut reply holds exactly the program's cap of events, so the number comes
- * from the reply, never a copy of the program's cap.
+ * program left older ones out (`more`), and Docker Engine's short window
+ * where no recorder runs. A cut reply holds exactly the program's cap of
+ * events, so the number comes from the reply, never a copy of the
+ * program's cap.
  * @param {string} bin the runtime's path, as the list reply gives it
  * @param {readonly EngineEvent[]} events newest first
- * @param {string} since the reply's since, RFC 3339
- * @param {boolean} more
+ * @param {{since: string, until: string, more: boolean, recorder: boolean}} reply
+ *   the reply's window, whether it was cut, whether the node keeps a record
  */
-export function timelineHead(bin, events, since, more) {
-  const cut = more ? 'The newest ' + logThousands(events.length) + ' events.' : '';
-  return [cut, timelineWindowNote(bin, events, since)].filter(Boolean).join(' ');
+export function timelineHead(bin, events, reply) {
+  const cut = reply.more ? 'The newest ' + logThousands(events.length) + ' events.' : '';
+  const note = timelineWindowNote(bin, events, reply.since, reply.until, reply.recorder);
+  return [cut, note].filter(Boolean).join(' ');
 }
