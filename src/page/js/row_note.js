@@ -1,0 +1,199 @@
+// @ts-check
+// The why of a row, without opening its card: from the facts the batch
+// inspect gave for each listed container (restarts, memory kill, check,
+// compose project) and what the timeline knows of its deaths, the short
+// note under the row's state, whether the row needs attention beyond what
+// its status text says, the key of the sort by restarts, and the exit code
+// a crash loop's headline names once the engine's state has lost it.
+// Pure: facts, timeline entries and the clock in; texts and numbers out.
+import { bytes } from './usage.js';
+import { ansiParse } from './ansi.js';
+import { logThousands } from './log_merge.js';
+import { whyCount, WHY_LOOP_MS } from './detail_why.js';
+
+/** @typedef {import('./timeline.js').TimelineEntry} TimelineEntry */
+
+/**
+ * What the batch inspect tells of one container, in a row of its reply.
+ * Every member is present; a text the engine left out is empty, a number
+ * 0. Times are RFC 3339 UTC with milliseconds, or empty for "never".
+ * @typedef {Object} RowFacts
+ * @property {string} id the engine's full id
+ * @property {string} name
+ * @property {string} status the engine's state word: running, exited, restarting, ...
+ * @property {number} exit_code
+ * @property {boolean} oom_killed as the engine reports it (podman 4.3.1 leaves it false)
+ * @property {number} restart_count
+ * @property {string} restart_policy no, always, unless-stopped, on-failure
+ * @property {string} started_at
+ * @property {string} finished_at
+ * @property {number} memory the memory limit in bytes, 0 for none
+ * @property {string} health healthy, unhealthy, starting, or empty without a check
+ * @property {number} failing_streak
+ * @property {string} output what the last check printed, as the engine kept it
+ * @property {string} project the compose project, empty outside one
+ * @property {string} service the compose service
+ */
+
+/**
+ * What the timeline knows of one container's latest deaths: the run of
+ * deaths with one exit code that ends its history (count, first and last
+ * moment in ms), and whether the memory limit killed it at its last death.
+ * @typedef {{count: number, first: number, last: number, code: number, memory: boolean}} RowHistory
+ */
+
+// Longest check output a row quotes, in characters: a row has one line.
+export const ROW_OUTPUT_MAX = 80;
+// A memory kill comes as its own event a moment before the death it
+// causes; events further apart than this are two stories.
+const ROW_OOM_SLACK_MS = 10000;
+
+/**
+ * Whether a container id as the list gives it (full, 64 characters) and
+ * one as events give it (its first 12) name the same container.
+ * @param {string} listed
+ * @param {string} short
+ */
+function sameContainer(listed, short) {
+  return short !== '' && listed.startsWith(short);
+}
+
+/**
+ * What the timeline knows of a container's latest deaths, or null when it
+ * holds none of them.
+ * @param {readonly TimelineEntry[]} entries timelineFold's entries, newest first
+ * @param {string} id the container's id as the list gives it
+ * @returns {RowHistory | null}
+ */
+export function rowHistory(entries, id) {
+  /** @type {TimelineEntry | null} */
+  let death = null;
+  /** @type {TimelineEntry | null} */
+  let oom = null;
+  for (const t of entries) {
+    if (!sameContainer(id, t.id)) continue;
+    if (!death && t.kind === 'death') death = t;
+    if (!oom && t.kind === 'memory') oom = t;
+    if (death && oom) break;
+  }
+  if (!death) return null;
+  const memory = !!oom && Math.abs(death.last - oom.last) <= ROW_OOM_SLACK_MS;
+  return { count: death.count, first: death.first, last: death.last, code: death.code, memory };
+}
+
+/**
+ * Whether the container is in a loop of restarts: the engine restarts it
+ * under its policy and it is restarting, or running again for moments
+ * (podman shows a crash loop as running, between two deaths).
+ * @param {RowFacts} f
+ * @param {number} now ms since the epoch
+ */
+export function rowLooping(f, now) {
+  if (!(f.restart_count > 0) || f.restart_policy === 'no' || f.restart_policy === '') return false;
+  if (f.status === 'restarting') return true;
+  const started = Date.parse(f.started_at);
+  return f.status === 'running' && isFinite(started) && now - started < WHY_LOOP_MS;
+}
+
+/**
+ * Whether the memory limit killed the container at its last exit: the
+ * engine said so, or the timeline holds the memory kill beside its last
+ * death. An exit code of 137 alone is any SIGKILL, a plain kill among them.
+ * @param {RowFacts} f
+ * @param {RowHistory | null} history
+ */
+export function rowMemoryKilled(f, history) {
+  if (f.status !== 'exited' && f.status !== 'stopped' && f.status !== 'dead') return false;
+  return f.oom_killed || !!(history && history.memory);
+}
+
+/**
+ * "in the last 5 minutes", the span from the first of the deaths to now;
+ * "in the last 2 hours" past two hours.
+ * @param {number} ms
+ */
+function rowLastSpan(ms) {
+  const minutes = Math.max(1, Math.ceil(ms / 60000));
+  if (minutes === 1) return 'in the last minute';
+  if (minutes < 120) return 'in the last ' + minutes + ' minutes';
+  return 'in the last ' + Math.ceil(minutes / 60) + ' hours';
+}
+
+/**
+ * What the check printed last, as a row quotes it: its first line with
+ * text, escapes removed, white space folded, cut at ROW_OUTPUT_MAX.
+ * @param {string} output
+ */
+export function rowOutput(output) {
+  const line = output
+    .split('\n')
+    .map((l) => ansiParse(l).text.replace(/\s+/g, ' ').trim())
+    .find((l) => l !== '');
+  if (!line) return '';
+  return line.length > ROW_OUTPUT_MAX ? line.slice(0, ROW_OUTPUT_MAX - 1) + '\u2026' : line;
+}
+
+/**
+ * The note of a row in trouble, or empty: "restarted 12 times in the last
+ * 5 minutes", "killed at its memory limit of 16 MiB", "unhealthy: db down".
+ * A loop's span is said only where the timeline holds every one of its
+ * restarts, so that the count and the span tell the same story.
+ * @param {RowFacts} f
+ * @param {RowHistory | null} history
+ * @param {number} now ms since the epoch
+ */
+export function rowNote(f, history, now) {
+  if (rowLooping(f, now)) {
+    const n = f.restart_count;
+    const times = n === 1 ? 'restarted once' : 'restarted ' + logThousands(n) + ' times';
+    const span = history && history.count >= n ? ' ' + rowLastSpan(now - history.first) : '';
+    return times + span;
+  }
+  if (rowMemoryKilled(f, history)) {
+    return f.memory > 0 ? 'killed at its memory limit of ' + bytes(f.memory) : 'killed for want of memory';
+  }
+  if (f.health === 'unhealthy' && (f.status === 'running' || f.status === 'paused')) {
+    const said = rowOutput(f.output);
+    return said ? 'unhealthy: ' + said : 'unhealthy: ' + whyCount(f.failing_streak, 'failed check') + ' in a row';
+  }
+  return '';
+}
+
+/**
+ * Whether the facts show trouble the status text hides: a crash loop that
+ * podman lists as running, or a memory kill (its 137 reads as a normal
+ * stop). The rest of what needs attention comes from the status text.
+ * @param {RowFacts | undefined} f
+ * @param {RowHistory | null} history
+ * @param {number} now
+ */
+export function rowNeedsAttention(f, history, now) {
+  if (!f) return false;
+  return rowLooping(f, now) || rowMemoryKilled(f, history);
+}
+
+/**
+ * A row's key in the sort by restarts: its restart count, or null while
+ * the facts have not come (such rows go last both ways).
+ * @param {RowFacts | undefined} f
+ * @returns {number | null}
+ */
+export function rowRestarts(f) {
+  return f ? f.restart_count : null;
+}
+
+/**
+ * The last exit a crash loop's headline names: the engine's own where its
+ * state keeps a code (Docker Engine's "restarting"), else the latest death
+ * of the timeline, since podman shows the loop as running with exit code
+ * 0, and so does Docker Engine once the container runs again. Null when
+ * neither knows.
+ * @param {{exit_code: number, finished_at: string}} state the engine's state
+ * @param {RowHistory | null} history
+ * @returns {{code: number, at: string} | null} at: RFC 3339, or empty
+ */
+export function rowLastExit(state, history) {
+  if (state.exit_code !== 0) return { code: state.exit_code, at: state.finished_at };
+  if (history && history.code >= 0) return { code: history.code, at: new Date(history.last).toISOString() };
+  return null;
+}
