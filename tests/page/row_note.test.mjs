@@ -124,19 +124,20 @@ const CASES = [
     true,
   ],
   [
-    'plain kill of a container with a limit',
+    'plain kill of a container with a limit: the facts, no memory kill claimed',
     { status: 'exited', exit_code: 137, memory: 16 * MIB, finished_at: ago(60e3) },
     plainKill,
-    '',
+    'killed (SIGKILL); its memory limit is 16 MiB',
     false,
   ],
   [
     'an old memory kill is not this death',
     { status: 'exited', exit_code: 137, memory: 16 * MIB, finished_at: ago(60e3) },
     oldOom,
-    '',
+    'killed (SIGKILL); its memory limit is 16 MiB',
     false,
   ],
+  ['plain kill without a limit', { status: 'exited', exit_code: 137 }, plainKill, '', false],
   [
     'unhealthy: the first line of its output',
     { health: 'unhealthy', failing_streak: 5, output: '\x1b[31mdb down\x1b[0m\n  retrying\n' },

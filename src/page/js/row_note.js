@@ -152,6 +152,12 @@ export function rowNote(f, history, now) {
   if (rowMemoryKilled(f, history)) {
     return f.memory > 0 ? 'killed at its memory limit of ' + bytes(f.memory) : 'killed for want of memory';
   }
+  // podman 4.3.1 reports no memory kill at all, neither in its state nor
+  // as an event: a SIGKILL beside a limit is said as what it is, as the
+  // details card says it, without claiming which of the two it was.
+  if (f.status === 'exited' && f.exit_code === 137 && f.memory > 0) {
+    return 'killed (SIGKILL); its memory limit is ' + bytes(f.memory);
+  }
   if (f.health === 'unhealthy' && (f.status === 'running' || f.status === 'paused')) {
     const said = rowOutput(f.output);
     return said ? 'unhealthy: ' + said : 'unhealthy: ' + whyCount(f.failing_streak, 'failed check') + ' in a row';
