@@ -13,6 +13,9 @@ import {
   rowLastExit,
   rowOutput,
   ROW_OUTPUT_MAX,
+  rowFactsDue,
+  rowBatches,
+  ROW_BATCH_MAX,
 } from '../../src/page/js/row_note.js';
 import { timelineFold } from '../../src/page/js/timeline.js';
 
@@ -198,4 +201,26 @@ test('the last exit of a crash loop: the engine state first, else the latest dea
   assert.equal(rowLastExit({ exit_code: 0, finished_at: '' }, null), null);
   const noCode = rowHistory(timelineFold([ev(1e3, 'die')]), ID);
   assert.equal(rowLastExit({ exit_code: 0, finished_at: '' }, noCode), null);
+});
+
+test('when a refresh asks for the facts again', () => {
+  const DUE = [
+    [null, 0, false, true, 'never asked'],
+    [NOW - 29999, NOW, false, false, 'live, within 30 s'],
+    [NOW - 30000, NOW, false, true, 'live, 30 s on'],
+    [NOW - 1000, NOW, true, true, 'a manual refresh'],
+  ];
+  for (const [last, now, manual, due, what] of DUE) assert.equal(rowFactsDue(last, now, manual), due, what);
+});
+
+test('the ids cut into batches of short ids', () => {
+  assert.deepEqual(rowBatches([]), []);
+  assert.deepEqual(rowBatches([ID, 'web']), [[ID.slice(0, 12), 'web']]);
+  const many = Array.from({ length: 2 * ROW_BATCH_MAX + 1 }, (_, i) => String(i).padStart(64, 'f'));
+  const batches = rowBatches(many);
+  assert.deepEqual(
+    batches.map((b) => b.length),
+    [ROW_BATCH_MAX, ROW_BATCH_MAX, 1],
+  );
+  assert.equal(batches[2][0], many[2 * ROW_BATCH_MAX].slice(0, 12));
 });

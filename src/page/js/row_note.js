@@ -203,3 +203,39 @@ export function rowLastExit(state, history) {
   if (history && history.code >= 0) return { code: history.code, at: new Date(history.last).toISOString() };
   return null;
 }
+
+// Live mode asks for the facts at most this often: an engine's inspect of
+// every container costs more than its listing.
+export const ROW_FACTS_EVERY_MS = 30000;
+// Most ids one batch asks for: the program takes as many in one request,
+// and the address stays short enough for every web server.
+export const ROW_BATCH_MAX = 256;
+// The ids travel as the engines' short ids, which both accept.
+const ROW_SHORT_ID = 12;
+
+/**
+ * Whether a list's refresh asks for the facts again: always when the user
+ * asked for the list (a manual refresh, the first list), else once
+ * ROW_FACTS_EVERY_MS have passed since the last time it asked.
+ * @param {number | null} last when the facts were last asked for, ms; null for never
+ * @param {number} now
+ * @param {boolean} manual
+ */
+export function rowFactsDue(last, now, manual) {
+  return manual || last === null || now - last >= ROW_FACTS_EVERY_MS;
+}
+
+/**
+ * The ids of the listed containers as the batches ask for them: short,
+ * at most ROW_BATCH_MAX to a batch, in the list's order.
+ * @param {readonly string[]} ids
+ * @returns {string[][]}
+ */
+export function rowBatches(ids) {
+  /** @type {string[][]} */
+  const out = [];
+  for (let i = 0; i < ids.length; i += ROW_BATCH_MAX) {
+    out.push(ids.slice(i, i + ROW_BATCH_MAX).map((id) => id.slice(0, ROW_SHORT_ID)));
+  }
+  return out;
+}
