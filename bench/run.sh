@@ -12,6 +12,9 @@
 #                          list's;
 #   logs (100 lines of 2 KB) and control, with the fake runtime, against
 #                          the same runtime command line run by /bin/sh -c;
+#   rows (256 containers)  with the fake runtime, and on the podman sandbox
+#                          (rows-podman), against the same inspect command
+#                          line run by /bin/sh -c;
 #   list on the podman sandbox against `podman ps` and `podman stats` with
 #                          the same formats, each run alone (skipped, with a
 #                          note, when the sandbox cannot start);
@@ -90,6 +93,12 @@ list_lines() {
     printf "'%s' stats --no-stream --format '{{.ID}}|{{.CPUPerc}}|{{.MemUsage}}' 2>&1\n" "$1"
 }
 
+# The rows' inspect command line on the runtime $1 for the identifiers of
+# the file $2 (separated by commas), as hullmon builds it.
+rows_line() {
+    printf "'%s' inspect --type container %s 2>/dev/null\n" "$1" "$(tr ',' ' ' <"$2")"
+}
+
 # listing_fixture N DIR: ps.out and stats.out of N containers in DIR.
 # Identifiers are random hex, as the runtimes make them; the usage lines
 # come for every other container, in listing order.
@@ -128,12 +137,29 @@ make_fixtures() {
         }
     }' >"$rt/logs.out"
     printf 'c0ffee01\n' >"$rt/restart.out"
+    # The rows' inspect of the 256: a container object each, with a check's
+    # log, labels and an environment, as an engine describes one.
+    awk 'BEGIN { printf "[" }
+        {
+            printf "%s{\"Id\":\"%s%052d\",\"Name\":\"/svc-%03d\",", (NR > 1 ? "," : ""), $1, 0, NR - 1
+            printf "\"State\":{\"Status\":\"running\",\"Running\":true,\"OOMKilled\":false,\"ExitCode\":0,\"Error\":\"\","
+            printf "\"StartedAt\":\"2026-12-13T09:25:47.176739972Z\",\"FinishedAt\":\"0001-01-01T00:00:00Z\","
+            printf "\"Health\":{\"Status\":\"unhealthy\",\"FailingStreak\":%d,\"Log\":[", NR % 9
+            for (k = 0; k < 5; k++)
+                printf "%s{\"Start\":\"2026-12-13T09:25:4%d.1Z\",\"End\":\"2026-12-13T09:25:4%d.2Z\",\"ExitCode\":1,\"Output\":\"db down: no answer on :5432\\n\"}", (k ? "," : ""), k, k
+            printf "]}},\"RestartCount\":%d,\"HostConfig\":{\"RestartPolicy\":{\"Name\":\"always\",\"MaximumRetryCount\":0},\"Memory\":16777216},", NR % 13
+            printf "\"Config\":{\"Env\":[\"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\",\"TOKEN=s3cr3t\",\"HOME=/\"],"
+            printf "\"Labels\":{\"com.docker.compose.project\":\"shop\",\"com.docker.compose.service\":\"svc-%03d\"}}}", NR - 1
+        }
+        END { print "]" }' "$rt/ids" >"$rt/inspect.out"
+    tr '\n' ',' <"$rt/ids" | sed 's/,$//' >"$work/rows.cids"
 
     list_lines "$FAKE" >"$work/list.lines"
     sed -n 1p "$work/list.lines" >"$work/ps.lines"
     sed -n 2p "$work/list.lines" >"$work/stats.lines"
     printf "'%s' logs --tail 100 c0ffee01 2>&1\n" "$FAKE" >"$work/logs.lines"
     printf "'%s' restart c0ffee01 2>&1\n" "$FAKE" >"$work/control.lines"
+    rows_line "$FAKE" "$work/rows.cids" >"$work/rows.lines"
 }
 
 # --- measuring ----------------------------------------------------------
@@ -412,6 +438,7 @@ report() {
         info | page) what="static floor" ;;
         list | list-5000 | list-podman) what="the slower of its two commands, each run alone ($detail)" ;;
         events-*) what="the engine's own events command via sh, the same arguments ($detail)" ;;
+        rows | rows-podman) what="the engine's own inspect of them via sh ($detail)" ;;
         *) what="its command via sh" ;;
         esac
         awk -v n="$name" -v w="$what" -v rm="$ref_ms" -v hm="$hm_ms" -v rc="$ref_cpu" -v hc="$hm_cpu" \
@@ -427,6 +454,7 @@ report() {
         info | page) target="\`$name\` within 1.2x of the static floor" limit=1.2 ;;
         list-podman) target="\`list\` on the podman sandbox within 1.15x of the slower of its two commands" limit=1.15 ;;
         events-podman) target="\`events\` on the podman sandbox within 1.2x of the engine's own command" limit=1.2 ;;
+        rows-podman) target="\`rows\` of 256 containers on the podman sandbox within 1.2x of the engine's own inspect of them" limit=1.2 ;;
         events-docker) target="\`events\` on the sandbox's Docker Engine within 1.2x of the engine's own command" limit=1.2 ;;
         events-docker-record) target="\`events\` with a 7-day record of 10,000 entries within 1.2x of the engine's own command" limit=1.2 ;;
         *) continue ;;
@@ -470,6 +498,7 @@ measure list-5000 6 "QUERY_STRING=action=list FAKE_RT_DIR=$work/rt5000" \
 measure logs 12 "QUERY_STRING=action=logs&cid=c0ffee01" "sh:$B/sh2 $work/logs.lines"
 measure control 12 "REQUEST_METHOD=POST QUERY_STRING=action=control&op=restart&cid=c0ffee01" \
     "sh:$B/sh2 $work/control.lines"
+measure rows 12 "QUERY_STRING=action=rows&cids=$(cat "$work/rows.cids")" "sh:$B/sh2 $work/rows.lines"
 
 sandbox_note="left out (BENCH_ONLY)"
 if wanted list-podman events-podman && sandbox_up; then
@@ -481,6 +510,13 @@ if wanted list-podman events-podman && sandbox_up; then
     measure list-podman 4 "QUERY_STRING=action=list" \
         "ps:$B/sh2 $work/podman-ps.lines" "stats:$B/sh2 $work/podman-stats.lines" \
         "+both started together:$B/sh2 -p $work/podman.lines"
+    # The rows of 256 containers: the sandbox's own, named over and over,
+    # so that the engine describes 256 (it does not merge repeats).
+    "$SANDBOX/bin/podman" ps -a -q | awk '{ id[n++] = $1 } END { for (i = 0; i < 256; i++) printf "%s%s", (i ? "," : ""), id[i % n] }' \
+        >"$work/podman-rows.cids"
+    rows_line "$docker_bin" "$work/podman-rows.cids" >"$work/podman-rows.lines"
+    measure rows-podman 4 "QUERY_STRING=action=rows&cids=$(cat "$work/podman-rows.cids")" \
+        "256 containers:$B/sh2 $work/podman-rows.lines"
     # The samples' events so far and an hour of their crash loop; hullmon's
     # window ends at each run's now, the reference's where its line was
     # written: a day either way.

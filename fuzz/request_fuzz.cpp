@@ -219,8 +219,9 @@ bin_rule expected_bin(std::string &custom_bin) {
 }
 
 void check_command(const std::string &cmd, std::string &verb) {
-    // inspect's template makes its line longer than the others.
-    FUZZ_CHECK(cmd.size() <= kCommandSize - 1 + sizeof kInspectFormat);
+    // inspect's template makes its line longer than the others, and the
+    // rows action's names up to kMaxCidList identifiers, a space each.
+    FUZZ_CHECK(cmd.size() <= kCommandSize - 1 + sizeof kInspectFormat + kMaxCidList * (kMaxCidLength + 1));
     FUZZ_CHECK(cmd.size() > 2 && cmd[0] == '\'');
     size_t close = cmd.find('\'', 1);
     FUZZ_CHECK(close != std::string::npos);
@@ -246,11 +247,21 @@ void check_command(const std::string &cmd, std::string &verb) {
         verb = "stats";
         return;
     }
-    // inspect: the template, then the id; its standard error stays apart.
-    static const std::string kInspect = std::string(" inspect --type container --format '") + kInspectFormat + "' ";
+    // inspect: the template, then one id (the details) or up to
+    // kMaxCidList of them (the rows); its standard error stays apart.
+    static const std::string kInspect = std::string(" inspect --type container --format '") + kInspectFormat + "'";
     if (rest.compare(0, kInspect.size(), kInspect) == 0) {
         verb = "inspect";
-        FUZZ_CHECK(plain_cid(rest.substr(kInspect.size())));
+        std::string ids = rest.substr(kInspect.size());
+        unsigned count = 0;
+        while (!ids.empty()) {
+            FUZZ_CHECK(ids[0] == ' ');
+            const size_t end = ids.find(' ', 1);
+            FUZZ_CHECK(plain_cid(ids.substr(1, end == std::string::npos ? std::string::npos : end - 1)));
+            ++count;
+            ids = end == std::string::npos ? "" : ids.substr(end);
+        }
+        FUZZ_CHECK(count >= 1 && count <= kMaxCidList);
         return;
     }
     FUZZ_CHECK(cmd.size() <= kCommandSize - 1);
@@ -594,7 +605,7 @@ void check_list(const std::string &out, const checked_runner &runner) {
     }
 }
 
-// The page's own actions (inspect, events): a well-formed reply that is
+// The page's own actions (inspect, events, rows): a well-formed reply that is
 // a success, a refusal before any command, or the one command's failure.
 void check_page_action(const std::string &out, const params &p, const checked_runner &runner) {
     json_value reply;
@@ -602,7 +613,8 @@ void check_page_action(const std::string &out, const params &p, const checked_ru
     if (status == "400 Bad Request") {
         const std::string error = str_member(reply, "error");
         FUZZ_CHECK(runner.commands.empty());
-        FUZZ_CHECK(error == "invalid_cid" || (p.action == "events" && error == "invalid_since"));
+        FUZZ_CHECK(error == (p.action == "rows" ? "invalid_cids" : "invalid_cid") ||
+                   (p.action == "events" && error == "invalid_since"));
         return;
     }
     if (out == kNoRuntime) {
@@ -623,7 +635,7 @@ void check_json(const std::string &out, const request &req, const checked_runner
         return;
     }
     if (p.action == "logs") return check_logs(out, p, runner);
-    if (p.action == "inspect" || p.action == "events") return check_page_action(out, p, runner);
+    if (p.action == "inspect" || p.action == "events" || p.action == "rows") return check_page_action(out, p, runner);
     if (p.action == "control") return check_control(out, req, p, runner);
     if (p.action == "list" || p.action.empty()) return check_list(out, runner);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cgi/request.h"
+#include "engine/cid.h"
 #include "engine/runtime.h"
 #include "proc/runner.h"
 
@@ -14,6 +15,10 @@ constexpr unsigned kCidSize = 192;
 constexpr unsigned kOpSize = 32;
 constexpr unsigned kUsageSize = 8;
 constexpr unsigned kTimeParamSize = 32;
+// cids: the longest list read_cid_list takes (kMaxCidList identifiers of
+// kMaxCidLength characters and the commas between them) and one character
+// more, so that a longer value, cut, is still too long and refused.
+constexpr unsigned kCidsSize = kMaxCidList * (kMaxCidLength + 1) + 1;
 // Capacity of the command lines the actions build, terminator included.
 constexpr unsigned kCommandSize = 1024;
 
@@ -27,6 +32,7 @@ struct request_params {
     char since[kTimeParamSize] = "";       // logs: Unix seconds; events: seconds back from now
     char until[kTimeParamSize] = "";       // logs: Unix seconds
     char timestamps[kTimeParamSize] = "";  // logs: "1" asks for the engine's timestamps
+    char cids[kCidsSize] = "";             // rows: identifiers separated by commas
 };
 
 struct action_call;

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "actions/engine_failure.h"
 #include "engine/cid.h"
 #include "engine/inspect_details.h"
 #include "reply/reply.h"
 
 namespace {
-
-// Says why a command that ended well gave no details.
-constexpr char kUnreadableNote[] = "hullmon: the engine's output could not be read\n";
 
 // The details object of engine/inspect_details.h, member by member in the
 // order the reply documents.
@@ -132,31 +130,6 @@ void write_details(FILE *out, const inspect_details &d) {
     reply_object_end(details);
 }
 
-// The reply's text for a failure: what the engine wrote on its standard
-// error (the deadline's note included), then, for output that could not be
-// read, hullmon's line that says so. Nothing for a command whose texts are
-// gone (-1), as the other actions.
-void write_failure_text(FILE *out, int status, const command_output &result) {
-    if (status == -1 || !result.errors) {
-        reply_member(out, "text", nullptr);
-        return;
-    }
-    if (status != 0) {
-        reply_member(out, "text", result.errors.get(), result.errors_length);
-        return;
-    }
-    std::string text;
-    try {
-        text.assign(result.errors.get(), result.errors_length);
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        text += kUnreadableNote;
-    } catch (const std::bad_alloc &) {
-        reply_member(out, "text", kUnreadableNote);  // the note alone needs no memory
-        return;
-    }
-    reply_member(out, "text", text.data(), text.size());
-}
-
 }  // namespace
 
 void action_inspect(const action_call &call) {
@@ -205,7 +178,7 @@ void action_inspect(const action_call &call) {
         // printed more than the template asks for, it can hold what the
         // details leave out, environment values among them.
         reply_int(out, "exit_code", status);
-        write_failure_text(out, status, result);
+        reply_engine_failure(out, status, result);
     }
     reply_end(out);
 }

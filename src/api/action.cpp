@@ -8,6 +8,7 @@
 #include "actions/inspect.h"
 #include "actions/list.h"
 #include "actions/logs.h"
+#include "actions/rows.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const action_entry kActions[] = {
 const action_entry kPageActions[] = {
     {"inspect", action_inspect},
     {"events", action_events},
+    {"rows", action_rows},
 };
 
 }  // namespace

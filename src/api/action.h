@@ -3,7 +3,7 @@
 #include "actions/action_call.h"
 
 // The actions the host may call, in the order the replies list them as
-// "supported". The page's own actions (inspect, events) are routed as
+// "supported". The page's own actions (inspect, events, rows) are routed as
 // these are, but left out of that list.
 extern const action_table kSupportedActions;
 

@@ -33,6 +33,7 @@ void mode_json(FILE *out, const request &req, command_runner &runner) {
         {"since", params.since, sizeof params.since},
         {"until", params.until, sizeof params.until},
         {"timestamps", params.timestamps, sizeof params.timestamps},
+        {"cids", params.cids, sizeof params.cids},
     };
     // The query first; the body fills what it lacks.
     const char *body = req.body.get();

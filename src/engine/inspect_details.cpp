@@ -241,3 +241,19 @@ bool parse_inspect_details(const char *text, size_t length, inspect_details *out
     return read_state(c, out) && read_health(c, out) && read_setup(c, out) && read_limits(c, out) &&
            read_mounts(c, out) && read_network(c, out) && read_labels_env(c, out);
 }
+
+bool parse_inspect_list(const char *text, size_t length, std::vector<inspect_details> *out) {
+    out->clear();
+    if (!text) return false;
+    const char *const end = text + length;
+    for (const char *line = text; line < end;) {
+        const char *feed = static_cast<const char *>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        const char *stop = feed ? feed : end;
+        if (stop > line) {
+            out->emplace_back();
+            if (!parse_inspect_details(line, static_cast<size_t>(stop - line), &out->back())) return false;
+        }
+        line = stop + 1;
+    }
+    return true;
+}

@@ -145,6 +145,14 @@ struct inspect_details {
 // memory runs out.
 bool parse_inspect_details(const char *text, size_t length, inspect_details *out);
 
+// Reads what kInspectFormat printed for many containers: the `length`
+// bytes at text hold one object a line (empty lines skipped), each read as
+// parse_inspect_details reads its one, in the engine's order. Returns
+// false, with *out unspecified, when one line cannot be read: a reply holds
+// every container the engine described or none. Throws std::bad_alloc
+// when memory runs out.
+bool parse_inspect_list(const char *text, size_t length, std::vector<inspect_details> *out);
+
 // Normalises an RFC 3339 time with any offset and up to nanoseconds into
 // UTC with milliseconds ("2026-12-13T09:25:44.424Z"), cutting, never
 // rounding. The zero time of the engines (year 1) gives "". Returns false

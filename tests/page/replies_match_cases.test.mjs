@@ -1,6 +1,6 @@
 // The reply typedefs of src/page/js/replies.js against what the program
 // sends: the JSON body of every black-box case (tests/cases) whose reply
-// the page reads (list, logs, control, inspect, events, and the refusals) is written into a
+// the page reads (list, logs, control, inspect, events, rows, and the refusals) is written into a
 // checked JavaScript file, each assigned to a variable of its typedef, and
 // tsc must accept it. Object literals meet TypeScript's excess-property
 // check, so a field the typedef lacks fails as surely as a missing or
@@ -85,6 +85,7 @@ function typedefOf(reply) {
   if (reply.action === 'control') return 'ControlReply';
   if (reply.action === 'inspect') return 'InspectReply';
   if (reply.action === 'events') return 'EventsReply';
+  if (reply.action === 'rows') return 'RowsReply';
   return null;
 }
 
@@ -129,7 +130,7 @@ after(() => rmSync(work, { recursive: true, force: true }));
 function typeErrors(name, replies) {
   const lines = [
     '// @ts-check',
-    `/** @import { ListReply, LogsReply, ControlReply, InspectReply, EventsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
+    `/** @import { ListReply, LogsReply, ControlReply, InspectReply, EventsReply, RowsReply, ErrorReply } from ${JSON.stringify(REPLIES)} */`,
   ];
   const names = new Map();
   replies.forEach(([caseName, type, reply], i) => {

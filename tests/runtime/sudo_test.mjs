@@ -255,6 +255,12 @@ await runChecks('setup', async () => {
     cgi(hullmon, { query: 'action=inspect&cid=' + id, env: recordEnv });
     built.push(...lines());
   }
+  // The rows' one inspect for many: these ids, and the most a batch takes.
+  const most = Array.from({ length: 256 }, (_, i) => ids[i % ids.length]);
+  for (const list of [ids, most]) {
+    cgi(hullmon, { query: 'action=rows&cids=' + list.join(','), env: recordEnv });
+    built.push(...lines());
+  }
   for (const q of ['', ...ids.map((id) => '&cid=' + id)]) {
     cgi(hullmon, { query: 'action=events&since=604800' + q, env: recordEnv });
     builtEvents.docker.push(...lines());
@@ -266,7 +272,7 @@ await runChecks('setup', async () => {
   await check(
     "sudo: every command line hullmon builds is allowed, the docker one with the engine's -H, the podman one as shipped",
     async () => {
-      eq(built.length, 2 + ids.length * 6, 'command lines recorded: ' + JSON.stringify(built));
+      eq(built.length, 2 + ids.length * 6 + 2, 'command lines recorded: ' + JSON.stringify(built));
       eq(
         [builtEvents.docker.length, builtEvents.podman.length],
         [1 + ids.length, 1 + ids.length],
@@ -312,6 +318,8 @@ await runChecks('setup', async () => {
       ['stop', long],
       ['restart', long],
       ['inspect', '--type', 'container', '--format', INSPECT_FORMAT, long],
+      ['inspect', '--type', 'container', '--format', INSPECT_FORMAT, ids[0], long],
+      ['inspect', '--type', 'container', '--format', INSPECT_FORMAT, ids[0], '--size'],
     ]) {
       for (const [cmd, pre] of [
         [DOCKER, ['-H', HOST]],
@@ -383,7 +391,7 @@ await runChecks('setup', async () => {
         // The bare inspect, which the rule allowed before: every value of
         // the environment; and the template with more after it.
         [DOCKER, ...H, 'inspect', '--type', 'container', 'hmt-ctl'],
-        [DOCKER, ...H, 'inspect', '--type', 'container', '--format', INSPECT_FORMAT, 'hmt-ctl', 'hmt-logs'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', '--format', INSPECT_FORMAT, 'hmt-ctl', '../hmt-logs'],
         [
           DOCKER,
           ...H,
@@ -404,7 +412,7 @@ await runChecks('setup', async () => {
         [DOCKER, ...H, 'inspect', '--type', 'container', '--format', '{{.Config.Env}}', 'hmt-ctl'],
         [DOCKER, ...H, 'inspect', '--type', 'container', '-f', '{{json .}}', 'hmt-ctl'],
         [DOCKER, ...H, 'inspect', '--type', 'container', '--size', 'hmt-ctl'],
-        [DOCKER, ...H, 'inspect', '--type', 'container', 'hmt-ctl', 'hmt-logs'],
+        [DOCKER, ...H, 'inspect', '--type', 'container', 'hmt-ctl', 'hmt-logs', '--size'],
         [DOCKER, ...H, 'inspect', '--type', 'container', '../hmt-ctl'],
         [DOCKER, ...H, 'container', 'inspect', 'hmt-ctl'],
         ['/usr/bin/podman', 'inspect', '--type', 'container', '--format', '{{.Config.Env}}', 'hmt-ctl'],

@@ -295,6 +295,17 @@ TEST(Actions, LogsControlInspectTimedOutAre409With124) {
          kConflict + "{\"ok\":false,\"action\":\"inspect\",\"cid\":\"web\",\"exit_code\":124,"
                      "\"text\":\"hullmon: timed out after 5 s\\n\"}\n",
          {std::string("'/usr/bin/docker' inspect --type container --format '") + kInspectFormat + "' web"}},
+        {"rows: no rows from a cut output, and not a byte of it",
+         "action=rows&cids=web,db",
+         false,
+         nullptr,
+         nullptr,
+         nullptr,
+         5,
+         {{"inspect", hangs_after("{\"id\":\"abc\",\"ev\":[\"SECRET")}},
+         kConflict + "{\"ok\":false,\"action\":\"rows\",\"exit_code\":124,"
+                     "\"text\":\"hullmon: timed out after 5 s\\n\"}\n",
+         {std::string("'/usr/bin/docker' inspect --type container --format '") + kInspectFormat + "' web db"}},
     };
     for (const action_case &c : cases) run_case(c);
 }

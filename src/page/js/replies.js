@@ -129,6 +129,39 @@
  */
 
 /**
+ * What the rows reply tells of one container, for its row's note. Every
+ * member is present; a text the engine left out is empty, a number 0.
+ * Times are RFC 3339 UTC with milliseconds, or empty for "never".
+ * @typedef {Object} RowFacts
+ * @property {string} id the engine's full id
+ * @property {string} name
+ * @property {string} status the engine's state word: running, exited, restarting, ...
+ * @property {number} exit_code
+ * @property {boolean} oom_killed as the engine reports it (podman 4.3.1 leaves it false)
+ * @property {number} restart_count
+ * @property {string} restart_policy no, always, unless-stopped, on-failure
+ * @property {string} started_at
+ * @property {string} finished_at
+ * @property {number} memory the memory limit in bytes, 0 for none
+ * @property {string} health healthy, unhealthy, starting, or empty without a check
+ * @property {number} failing_streak
+ * @property {string} output what the last check printed, as the engine kept it
+ * @property {string} project the compose project, empty outside one
+ * @property {string} service the compose service
+ */
+
+/**
+ * The rows reply (the page's own action): a row for each container the
+ * engine described. Output it could not read gives 409 with ok false and
+ * the exit code alone.
+ * @typedef {Object} RowsReply
+ * @property {boolean} ok
+ * @property {'rows'} action
+ * @property {RowFacts[]} [rows]
+ * @property {number} [exit_code]
+ */
+
+/**
  * One event of a container, as the events reply gives it: time in RFC 3339
  * UTC to the millisecond, the id's first 12 characters, the action in one
  * word for both engines ("die", "health_status", "oom", "kill", "start",
@@ -175,6 +208,7 @@
  * @property {string} [hint]
  * @property {string} [action]
  * @property {string} [cid]
+ * @property {string} [cids]
  * @property {string} [since]
  * @property {string} [until]
  * @property {string} [timestamps]
@@ -194,6 +228,7 @@
 /** @typedef {Answer<ControlReply>} ControlAnswer */
 /** @typedef {Answer<InspectReply>} InspectAnswer */
 /** @typedef {Answer<EventsReply>} EventsAnswer */
+/** @typedef {Answer<RowsReply>} RowsAnswer */
 
 /**
  * A reply field as text: absent or null is the empty text.
