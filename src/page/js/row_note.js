@@ -12,28 +12,7 @@ import { logThousands } from './log_merge.js';
 import { whyCount, WHY_LOOP_MS } from './detail_why.js';
 
 /** @typedef {import('./timeline.js').TimelineEntry} TimelineEntry */
-
-/**
- * What the batch inspect tells of one container, in a row of its reply.
- * Every member is present; a text the engine left out is empty, a number
- * 0. Times are RFC 3339 UTC with milliseconds, or empty for "never".
- * @typedef {Object} RowFacts
- * @property {string} id the engine's full id
- * @property {string} name
- * @property {string} status the engine's state word: running, exited, restarting, ...
- * @property {number} exit_code
- * @property {boolean} oom_killed as the engine reports it (podman 4.3.1 leaves it false)
- * @property {number} restart_count
- * @property {string} restart_policy no, always, unless-stopped, on-failure
- * @property {string} started_at
- * @property {string} finished_at
- * @property {number} memory the memory limit in bytes, 0 for none
- * @property {string} health healthy, unhealthy, starting, or empty without a check
- * @property {number} failing_streak
- * @property {string} output what the last check printed, as the engine kept it
- * @property {string} project the compose project, empty outside one
- * @property {string} service the compose service
- */
+/** @typedef {import('./replies.js').RowFacts} RowFacts */
 
 /**
  * What the timeline knows of one container's latest deaths: the run of
