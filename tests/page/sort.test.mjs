@@ -27,6 +27,9 @@ test('a header click sorts, reverses, then goes back to the runtime order', () =
     ['cpu:asc', 'cpu', ''],
     ['cpu:asc', 'mem', 'mem:desc'],
     ['mem:desc', 'mem', 'mem:asc'],
+    ['', 'restarts', 'restarts:desc'],
+    ['restarts:desc', 'restarts', 'restarts:asc'],
+    ['restarts:asc', 'restarts', ''],
   ];
   for (const [before, column, after] of cases) {
     assert.equal(sortText(sortNext(sortParse(before), column)), after, `${before} + ${column}`);
@@ -34,7 +37,7 @@ test('a header click sorts, reverses, then goes back to the runtime order', () =
 });
 
 test('the stored choice reads back, and anything else is the runtime order', () => {
-  for (const t of ['name:asc', 'image:desc', 'state:asc', 'cpu:desc', 'mem:asc']) {
+  for (const t of ['name:asc', 'image:desc', 'state:asc', 'restarts:desc', 'cpu:desc', 'mem:asc']) {
     assert.equal(sortText(sortParse(t)), t);
   }
   for (const t of [
@@ -100,10 +103,12 @@ test("a row's figures come from its history, or from its usage texts while it ha
       image: 'nginx',
       state: 'running',
       status: 'Up 2 hours',
+      restarts: null,
       cpu,
       mem,
     });
   }
+  assert.equal(sortFacts(c, { cpu: [], mem: [] }, 12).restarts, 12);
   const none = sortFacts({ ...c, cpu: '', mem: '--' }, { cpu: [], mem: [] });
   assert.deepEqual([none.cpu, none.mem], [null, null]);
 });
@@ -111,17 +116,65 @@ test("a row's figures come from its history, or from its usage texts while it ha
 // A node of every kind, in the runtime's order; cpu and mem are the figures
 // sortUsageKey gave.
 const ROWS = [
-  { name: 'web10', image: 'nginx:1.25', state: 'running', status: 'Up 2 hours (healthy)', cpu: 1.5, mem: 30e6 },
-  { name: 'batch', image: 'busybox', state: 'exited', status: 'Exited (0) 3 days ago', cpu: null, mem: null },
-  { name: 'Web2', image: 'nginx:1.25', state: 'running', status: 'Up 2 hours (unhealthy)', cpu: 12, mem: 10e6 },
-  { name: 'loop', image: 'busybox', state: 'restarting', status: 'Restarting (3) 1 second ago', cpu: null, mem: null },
-  { name: 'crash', image: 'app', state: 'exited', status: 'Exited (1) 5 minutes ago', cpu: null, mem: null },
-  { name: 'killed', image: 'app', state: 'exited', status: 'Exited (137) 8 seconds ago', cpu: null, mem: null },
-  { name: 'frozen', image: 'redis', state: 'paused', status: 'Up 6 seconds (Paused)', cpu: 0, mem: 5e6 },
-  { name: 'fresh', image: '', state: 'created', status: 'Created', cpu: null, mem: null },
-  { name: 'api', image: 'Node', state: 'running', status: 'Up 1 second', cpu: 12, mem: 300e6 },
-  { name: 'gone', image: 'busybox', state: 'dead', status: 'Dead', cpu: null, mem: null },
-  { name: 'zed', image: 'app', state: 'exited', status: 'Exited (2) 1 hour ago', cpu: null, mem: null },
+  {
+    name: 'web10',
+    restarts: 3,
+    image: 'nginx:1.25',
+    state: 'running',
+    status: 'Up 2 hours (healthy)',
+    cpu: 1.5,
+    mem: 30e6,
+  },
+  {
+    name: 'batch',
+    restarts: 0,
+    image: 'busybox',
+    state: 'exited',
+    status: 'Exited (0) 3 days ago',
+    cpu: null,
+    mem: null,
+  },
+  {
+    name: 'Web2',
+    restarts: 3,
+    image: 'nginx:1.25',
+    state: 'running',
+    status: 'Up 2 hours (unhealthy)',
+    cpu: 12,
+    mem: 10e6,
+  },
+  {
+    name: 'loop',
+    restarts: 1116,
+    image: 'busybox',
+    state: 'restarting',
+    status: 'Restarting (3) 1 second ago',
+    cpu: null,
+    mem: null,
+  },
+  {
+    name: 'crash',
+    restarts: 0,
+    image: 'app',
+    state: 'exited',
+    status: 'Exited (1) 5 minutes ago',
+    cpu: null,
+    mem: null,
+  },
+  {
+    name: 'killed',
+    restarts: 0,
+    image: 'app',
+    state: 'exited',
+    status: 'Exited (137) 8 seconds ago',
+    cpu: null,
+    mem: null,
+  },
+  { name: 'frozen', restarts: 0, image: 'redis', state: 'paused', status: 'Up 6 seconds (Paused)', cpu: 0, mem: 5e6 },
+  { name: 'fresh', restarts: null, image: '', state: 'created', status: 'Created', cpu: null, mem: null },
+  { name: 'api', restarts: 12, image: 'Node', state: 'running', status: 'Up 1 second', cpu: 12, mem: 300e6 },
+  { name: 'gone', restarts: null, image: 'busybox', state: 'dead', status: 'Dead', cpu: null, mem: null },
+  { name: 'zed', restarts: 0, image: 'app', state: 'exited', status: 'Exited (2) 1 hour ago', cpu: null, mem: null },
 ];
 const names = (rows) => rows.map((r) => r.name).join(' ');
 const order = (text) => names(sortOrder(ROWS, sortParse(text), (r, column) => sortKey(column, r)));
@@ -143,6 +196,10 @@ test('each column sorts its way both ways, ties in the runtime order', () => {
     ['cpu:asc', 'frozen web10 Web2 api batch loop crash killed fresh gone zed'],
     ['mem:desc', 'api web10 Web2 frozen batch loop crash killed fresh gone zed'],
     ['mem:asc', 'frozen Web2 web10 api batch loop crash killed fresh gone zed'],
+    // Most restarts first, ties by name (reversed with the rest); rows
+    // whose facts did not come last both ways.
+    ['restarts:desc', 'loop api web10 Web2 zed killed frozen crash batch fresh gone'],
+    ['restarts:asc', 'batch crash frozen killed zed Web2 web10 api loop fresh gone'],
   ];
   for (const [choice, want] of cases) assert.equal(order(choice), want, choice || 'runtime order');
 });

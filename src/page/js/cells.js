@@ -26,11 +26,13 @@ function cellMark(td, cls, text) {
  * Fills the state cell: the pill, the health of the container's check
  * ("unhealthy", "starting", "healthy"), a non-zero exit code ("exit 137";
  * in the danger colour when it needs attention),
- * and the status text as a muted line.
+ * and the status text as a muted line; under it, for a container in
+ * trouble, why ("restarted 12 times", "unhealthy: db down").
  * @param {HTMLElement} td
  * @param {Container} c
+ * @param {string} [why] the row's note, empty for none
  */
-export function cellState(td, c) {
+export function cellState(td, c, why = '') {
   const st = str(c.state).toLowerCase();
   const status = str(c.status);
   td.textContent = '';
@@ -43,6 +45,7 @@ export function cellState(td, c) {
   if (code !== null && code !== 0)
     cellMark(td, statusNeedsAttention(st, status) ? 'code failed' : 'code', 'exit ' + code);
   if (status) td.appendChild(el('div', 'sub', status));
+  if (why) td.appendChild(el('div', 'sub why', why));
 }
 
 /**

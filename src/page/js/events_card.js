@@ -9,6 +9,7 @@ import { str } from './replies.js';
 import { $, el, DASH, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
 import { pageCard } from './card.js';
+import { factsTimeline } from './row_facts.js';
 import { TIMELINE_HOUR, timelineFold, timelineNode, timelineText, timelineHead } from './timeline.js';
 
 /** @import { EventsAnswer } from './replies.js' */
@@ -66,6 +67,8 @@ function eventsShow(j) {
     events.head = 'error: ' + (str(j.error) || str(j.text).trim() || 'unknown');
   } else {
     events.entries = timelineFold(j.events);
+    // The rows' notes tell the spans of crash loops from it.
+    factsTimeline(j.events);
     events.head = timelineHead(events.bin(), j.events, {
       since: str(j.since),
       until: str(j.until),

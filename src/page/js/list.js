@@ -9,6 +9,8 @@ import { listFresh, storedMs, splitRefresh } from './order.js';
 import { repeater } from './schedule.js';
 import { stored, store, $, txt, badge, note, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
 import { listRequest, controlRequest, ctx } from './requests.js';
+import { statusOps } from './status.js';
+import { factsAsk } from './row_facts.js';
 import { tableTake, tableAttention } from './table.js';
 import { containersTake, containersAll } from './containers.js';
 
@@ -39,6 +41,8 @@ const list = {
   // A refused operation's message, and the refresh whose replies keep it
   // in the note: on podman that list answers before anyone could read it.
   refused: { text: '', at: 0 },
+  // The refresh that last asked for the rows' facts.
+  factsAsked: 0,
 };
 const live = { on: false, failed: false };
 
@@ -99,10 +103,29 @@ function showList(j, full, my) {
   }
   containersTake(containers());
   tableTake(containersAll(), listingOk(list.data), full);
-  // Attention is counted by the page, from the rows of a list reply; a
-  // reply without counts (a refusal) counts nothing.
+  listShowAttention();
+}
+
+// Attention is counted by the page, from the rows of a list reply and the
+// facts that came for them; a reply without counts (a refusal) counts
+// nothing.
+export function listShowAttention() {
   txt('k-attn', list.data.summary ? tableAttention() : null);
   $('k-attn').classList.toggle('bad', !!list.data.summary && tableAttention() > 0);
+}
+
+/**
+ * After a list reply that the table took, the rows' facts where they are
+ * due (row_facts.js): the first rows are drawn before they are asked for.
+ * @param {ListAnswer | null} j
+ * @param {boolean} manual a refresh the user asked for (the first included)
+ */
+function askFacts(j, manual) {
+  if (!j || !listingOk(j)) return;
+  factsAsk(
+    containers().map((c) => str(c.id)),
+    manual,
+  );
 }
 
 // Asks for one list. With usage false the program runs the listing alone
@@ -112,9 +135,10 @@ function showList(j, full, my) {
 /**
  * @param {boolean} usage
  * @param {number} my
+ * @param {boolean} manual the user's refresh (the first included), not Live's
  * @param {() => void} [then]
  */
-function askList(usage, my, then) {
+function askList(usage, my, manual, then) {
   const sent = PAGE_TIMERS.now();
   liveTimer.started();
   /** @param {boolean} failed */
@@ -127,7 +151,13 @@ function askList(usage, my, then) {
   listRequest(usage).then(
     (j) => {
       ended(!listingOk(j));
-      if (listFresh(list.order, my, usage)) showList(j || {}, usage, my);
+      if (!listFresh(list.order, my, usage)) return;
+      showList(j || {}, usage, my);
+      // One ask per refresh: after its first list shown.
+      if (list.factsAsked !== my) {
+        list.factsAsked = my;
+        askFacts(j, manual);
+      }
     },
     (e) => {
       ended(true);
@@ -154,17 +184,17 @@ export function refresh() {
   let asked = false;
   let timer = 0;
   if (!splitRefresh(list.took)) {
-    askList(true, my);
+    askList(true, my, true);
     return;
   }
   function full() {
     if (asked) return;
     asked = true;
     clearTimeout(timer);
-    askList(true, my);
+    askList(true, my, true);
   }
   timer = setTimeout(full, LIST_HEAD_START);
-  askList(false, my, full);
+  askList(false, my, true, full);
 }
 // What else follows the live view: an open details card, which comes
 // after the list; start-up hands it over (listFollowLive).
@@ -180,7 +210,7 @@ export function listFollowLive(follower) {
   liveFollowers.live = follower;
 }
 function liveList() {
-  askList(true, ++list.sent, () => {
+  askList(true, ++list.sent, false, () => {
     liveFollowers.live();
   });
 }
@@ -229,6 +259,38 @@ export function act(c, op) {
       note(failText(e));
     },
   );
+}
+
+/**
+ * An operation on every member of a compose project that its state
+ * allows: stop and restart ask once, for them all; the list follows when
+ * the last one answered, the note saying which were refused.
+ * @param {string} project
+ * @param {Container[]} members
+ * @param {string} op
+ */
+export function actGroup(project, members, op) {
+  const ops = (/** @type {Container} */ c) => statusOps(str(c.state));
+  const targets = members.filter((c) => ops(c).includes(op));
+  if (!targets.length) return;
+  const label =
+    op + ' ' + project + ' (' + targets.length + (targets.length === 1 ? ' container' : ' containers') + ')';
+  if (op !== 'start' && !window.confirm(label + '?')) return;
+  Promise.all(
+    targets.map((c) =>
+      controlRequest(op, str(c.id)).then(
+        (j) => (j && j.ok === true ? '' : (str(c.name) || str(c.id)) + ': ' + (str(j && j.error) || 'failed')),
+        (e) => (str(c.name) || str(c.id)) + ': ' + failText(e),
+      ),
+    ),
+  ).then((refusals) => {
+    const failed = refusals.filter(Boolean);
+    if (failed.length) {
+      list.refused = { text: failed.join('; '), at: list.sent + 1 };
+      note(list.refused.text);
+    } else note(label + ' ok');
+    refresh();
+  });
 }
 
 /** The runtime's path in the last list, empty without one. */

@@ -10,6 +10,7 @@ import { logsRequest } from './requests.js';
 import { rowName } from './row_buttons.js';
 import { logLinesOf } from './log_merge.js';
 import { pageCard } from './card.js';
+import { groupMergeLogs } from './groups.js';
 import {
   logShowText,
   logShowStart,
@@ -41,6 +42,8 @@ const logs = {
   before: '',
   // The last reply's lines came from the recorder's record.
   recorded: false,
+  /** @type {Container[]} a compose project's members, whose lines the card merges; empty for one container */
+  group: [],
 };
 
 /** The window of the next logs request. */
@@ -126,7 +129,7 @@ function fetchLogs(cid, why) {
     followTimer.plan();
   }
   followTimer.started();
-  logsRequest(cid, logWindow()).then(
+  (logs.group.length ? groupLogsRequest(logs.group) : logsRequest(cid, logWindow())).then(
     (j) => {
       ended();
       if (!current()) return;
@@ -142,6 +145,27 @@ function fetchLogs(cid, why) {
   );
 }
 
+/**
+ * The lines of every member of a project as one logs reply: each asked
+ * with the engine's times, so that they merge by time, each line led by
+ * its container's name (groupMergeLogs). Members whose request failed are
+ * left out; when every one failed, the first failure is the reply.
+ * @param {readonly Container[]} members
+ * @returns {Promise<LogsAnswer | null>}
+ */
+function groupLogsRequest(members) {
+  const w = { ...logWindow(), timestamps: true };
+  return Promise.all(members.map((c) => logsRequest(str(c.id), w).catch(() => null))).then((replies) => {
+    /** @type {{name: string, text: string}[]} */
+    const got = [];
+    replies.forEach((j, i) => {
+      if (j && j.ok === true) got.push({ name: rowName(members[i]), text: str(j.text) });
+    });
+    if (!got.length) return replies.find((j) => j) || { ok: false, error: 'failed' };
+    return { ok: true, text: groupMergeLogs(got, logs.times) };
+  });
+}
+
 /** @param {boolean} on */
 export function setFollow(on) {
   logs.follow = on;
@@ -155,7 +179,23 @@ export function setFollow(on) {
 export function openLogs(c) {
   logs.until = 0;
   logs.before = '';
+  logs.group = [];
   logsCardOpen(str(c.id), str(c.name), 'logs ' + rowName(c));
+}
+
+/**
+ * The log card on the lines of every container of a compose project,
+ * merged by time: from its header's logs button.
+ * @param {string} project
+ * @param {Container[]} members
+ */
+export function openGroupLogs(project, members) {
+  logs.until = 0;
+  logs.before = '';
+  logs.group = members.slice();
+  const n = members.length;
+  // The card's key: no container id has a colon.
+  logsCardOpen('project:' + project, project + ', ' + n + (n === 1 ? ' container' : ' containers'), 'logs ' + project);
 }
 
 /**
@@ -168,6 +208,7 @@ export function openLogs(c) {
  * @param {string} opener the label of the button that opened it
  */
 export function openLogsBefore(cid, name, until, title, opener) {
+  logs.group = [];
   logs.until = until;
   logs.before = title;
   logs.since = 0;

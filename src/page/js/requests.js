@@ -4,7 +4,7 @@
 // their headers, and GET and POST whose bodies are read as JSON.
 import { stored } from './helpers.js';
 
-/** @import { ListAnswer, LogsAnswer, ControlAnswer, EventsAnswer, InspectAnswer } from './replies.js' */
+/** @import { ListAnswer, LogsAnswer, ControlAnswer, EventsAnswer, InspectAnswer, RowsAnswer } from './replies.js' */
 
 const P = new URLSearchParams(location.search);
 /** @param {string} name */
@@ -120,6 +120,15 @@ export function eventsRequest(since, cid) {
  */
 export function inspectRequest(cid) {
   return get(url('inspect', '&cid=' + encodeURIComponent(cid)));
+}
+/**
+ * What the list cannot tell of many containers (their ids, at most 256, as
+ * rowBatches cuts them): the page's own action, one engine command.
+ * @param {readonly string[]} cids
+ * @returns {Promise<RowsAnswer | null>}
+ */
+export function rowsRequest(cids) {
+  return get(url('rows', '&cids=' + cids.map(encodeURIComponent).join(',')));
 }
 /**
  * One operation on one container, by its full id. The operation and the

@@ -190,7 +190,7 @@ export const ROW_FACTS_EVERY_MS = 30000;
 // and the address stays short enough for every web server.
 export const ROW_BATCH_MAX = 256;
 // The ids travel as the engines' short ids, which both accept.
-const ROW_SHORT_ID = 12;
+export const ROW_SHORT_ID = 12;
 
 /**
  * Whether a list's refresh asks for the facts again: always when the user

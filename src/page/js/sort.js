@@ -10,14 +10,15 @@ import { statusSortGroup } from './status.js';
 /** @import { Container } from './replies.js' */
 /** @import { Samples } from './usage.js' */
 
-/** @typedef {'name'|'image'|'state'|'cpu'|'mem'} SortColumn */
+/** @typedef {'name'|'image'|'state'|'restarts'|'cpu'|'mem'} SortColumn */
 /** @typedef {'asc'|'desc'} SortDir */
 /** @typedef {{column: SortColumn, dir: SortDir}} SortChoice */
 
 /**
  * What the sort reads of one row. `cpu` and `mem` are the figures it sorts
- * on (see sortUsageKey), null when the row has none.
- * @typedef {{name: string, image: string, state: string, status: string, cpu: number|null, mem: number|null}} SortFacts
+ * on (see sortUsageKey), null when the row has none; `restarts` the
+ * restart count, null until the rows' facts came.
+ * @typedef {{name: string, image: string, state: string, status: string, restarts: number|null, cpu: number|null, mem: number|null}} SortFacts
  */
 
 /**
@@ -27,13 +28,13 @@ import { statusSortGroup } from './status.js';
  */
 
 // The direction of a column's first click: names, images and states from
-// the top of the alphabet (and the states that need attention first), CPU
-// and memory from the largest, which is what a user looks for.
+// the top of the alphabet (and the states that need attention first),
+// restarts, CPU and memory from the largest, which is what a user looks for.
 /** @type {Readonly<Record<SortColumn, SortDir>>} */
-export const SORT_FIRST_DIR = { name: 'asc', image: 'asc', state: 'asc', cpu: 'desc', mem: 'desc' };
+export const SORT_FIRST_DIR = { name: 'asc', image: 'asc', state: 'asc', restarts: 'desc', cpu: 'desc', mem: 'desc' };
 
 /** @type {readonly SortColumn[]} */
-export const SORT_COLUMNS = ['name', 'image', 'state', 'cpu', 'mem'];
+export const SORT_COLUMNS = ['name', 'image', 'state', 'restarts', 'cpu', 'mem'];
 
 // The figures of CPU and memory sort on the mean of this many of the last
 // samples, so that a live refresh does not reorder the rows on every one.
@@ -113,14 +114,16 @@ export function sortUsageKey(samples, current) {
  * What the sort reads of a container and its usage history.
  * @param {Container} c
  * @param {Samples} history its samples, oldest first
+ * @param {number|null} [restarts] its restart count, null until known
  * @returns {SortFacts}
  */
-export function sortFacts(c, history) {
+export function sortFacts(c, history, restarts = null) {
   return {
     name: str(c.name),
     image: str(c.image),
     state: str(c.state),
     status: str(c.status),
+    restarts,
     cpu: sortUsageKey(history.cpu, cpuValue(str(c.cpu))),
     mem: sortUsageKey(history.mem, memValue(str(c.mem))),
   };
@@ -141,6 +144,8 @@ export function sortKey(column, facts) {
       return { primary: sortTextKey(facts.image), secondary: '' };
     case 'state':
       return { primary: statusSortGroup(facts.state, facts.status), secondary: sortTextKey(facts.name) };
+    case 'restarts':
+      return { primary: facts.restarts, secondary: sortTextKey(facts.name) };
     case 'cpu':
       return { primary: facts.cpu, secondary: '' };
     default:

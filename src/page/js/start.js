@@ -2,10 +2,22 @@
 // Start-up: the theme, the controls wired to what they do, the live and
 // follow timers woken when the page shows again, and the first list.
 import { stored, storageReadable, theme, $ } from './helpers.js';
-import { redraw, watchTableEnd } from './table.js';
+import { redraw, watchTableEnd, tableFactsCame } from './table.js';
 import { tableRowActions } from './row_buttons.js';
+import { groupActions, groupsStart, groupsToggle } from './group_rows.js';
+import { factsOnCome } from './row_facts.js';
 import { headersStart } from './headers.js';
-import { liveTimer, refresh, liveStart, liveToggle, act, listFollowLive, listRuntimeBin } from './list.js';
+import {
+  liveTimer,
+  refresh,
+  liveStart,
+  liveToggle,
+  act,
+  actGroup,
+  listFollowLive,
+  listRuntimeBin,
+  listShowAttention,
+} from './list.js';
 import { containerOf } from './containers.js';
 import { logWatchBlocks, logToggleWrap, logWrapStart } from './log_view.js';
 import { logSearchNow, logStepMatch, logSetOnly, logToggleOnly } from './log_find.js';
@@ -13,6 +25,7 @@ import {
   followTimer,
   setFollow,
   openLogs,
+  openGroupLogs,
   closeLogs,
   logsReload,
   logsToggleFollow,
@@ -39,6 +52,13 @@ function openDetailsAndTimeline(c) {
   detailEventsShow(c);
 }
 tableRowActions({ op: act, logs: openLogs, details: openDetailsAndTimeline });
+groupActions({ logs: openGroupLogs, op: actGroup, redraw });
+// The rows' facts came: notes, groups and the attention tile again.
+factsOnCome(() => {
+  tableFactsCame();
+  listShowAttention();
+});
+groupsStart();
 listFollowLive(detailLive);
 watchTableEnd();
 headersStart();
@@ -86,6 +106,7 @@ eventsStart((id) => {
   if (c) openDetailsAndTimeline(c);
 }, listRuntimeBin);
 $('liveBtn').addEventListener('click', liveToggle);
+$('groupBtn').addEventListener('click', groupsToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when
 // its pause was longer than the usual wait.
 document.addEventListener('visibilitychange', () => {

@@ -10,10 +10,14 @@ import { str } from './replies.js';
 import { samplesOf, percent, bytes, remember } from './usage.js';
 import { statusNeedsAttention, statusOps } from './status.js';
 import { sortOrder, sortKey, sortFacts } from './sort.js';
+import { rowNote, rowNeedsAttention, rowRestarts } from './row_note.js';
+import { groupItems } from './groups.js';
 import { $, el } from './helpers.js';
+import { factsOf, factsHistory } from './row_facts.js';
 import { usageCell } from './sparks.js';
 import { cellName, cellState } from './cells.js';
 import { rowButtons } from './row_buttons.js';
+import { groupsOn, groupFolded, groupHeadRow } from './group_rows.js';
 
 /** @import { Container } from './replies.js' */
 /** @import { Samples } from './usage.js' */
@@ -28,6 +32,9 @@ import { rowButtons } from './row_buttons.js';
  * @property {string} st the state, lower case
  * @property {string} status the runtime's status text
  * @property {boolean} attn whether it needs attention
+ * @property {string} why its note, from the rows' facts: empty for none
+ * @property {string} project its compose project, empty outside one
+ * @property {number | null} restarts its restart count, null until known
  * @property {string} usage what the usage cells show
  * @property {HTMLElement | null} tr built on its first drawing
  * @property {string | null} drawnSig
@@ -110,9 +117,10 @@ function drawRow(r) {
   if (r.drawnSig !== r.sig) fillRow(r, r.tr);
   // The status text changes with every list ("Up 5 seconds"): it redraws
   // the state cell alone, so the row's buttons keep their focus.
-  if (r.drawnStatus !== r.status && r.stateTd) {
-    r.drawnStatus = r.status;
-    cellState(r.stateTd, r.c);
+  const status = r.status + '\n' + r.why;
+  if (r.drawnStatus !== status && r.stateTd) {
+    r.drawnStatus = status;
+    cellState(r.stateTd, r.c, r.why);
   }
   if (r.drawnUsage !== r.usage && r.cpuTd && r.memTd) {
     const h = samplesOf(table.hist, str(r.c.id));
@@ -121,6 +129,23 @@ function drawRow(r) {
     usageCell(r.memTd, str(r.c.mem), h.mem, 'memory', bytes);
   }
   return r.tr;
+}
+
+// What the rows' facts add to a row: its note, its project, its restarts,
+// and the trouble its status text hides (a crash loop podman lists as
+// running, a memory kill).
+/**
+ * @param {Row} r
+ * @param {number} now
+ */
+function rowWhy(r, now) {
+  const id = str(r.c.id);
+  const f = factsOf(id);
+  const history = f ? factsHistory(id) : null;
+  r.why = f ? rowNote(f, history, now) : '';
+  r.project = f ? f.project : '';
+  r.restarts = rowRestarts(f);
+  r.attn = statusNeedsAttention(str(r.c.state), r.status) || rowNeedsAttention(f, history, now);
 }
 
 // Takes a list in: new containers get an entry, gone ones lose theirs, and
@@ -132,6 +157,7 @@ function sync(rows) {
   /** @type {Map<string, number>} */
   const count = new Map();
   let attn = 0;
+  const now = Date.now();
   rows.forEach((c) => {
     if (!c) return;
     const id = str(c.id);
@@ -148,6 +174,9 @@ function sync(rows) {
       st: '',
       status: '',
       attn: false,
+      why: '',
+      project: '',
+      restarts: null,
       usage: '',
       tr: null,
       drawnSig: null,
@@ -160,7 +189,7 @@ function sync(rows) {
     r.c = c;
     r.sig = [id, str(c.name), str(c.image), str(c.state), str(c.ports)].join('\n');
     r.status = str(c.status);
-    r.attn = statusNeedsAttention(str(c.state), r.status);
+    rowWhy(r, now);
     if (r.attn) attn++;
     r.hay = [str(c.name), str(c.image), id, str(c.ports)].join(' ').toLowerCase();
     r.st = lowState(c);
@@ -184,7 +213,7 @@ function sync(rows) {
 function orderedRows() {
   if (!table.order) {
     table.order = sortOrder(Array.from(table.rows.values()), table.sort, (r, column) =>
-      sortKey(column, sortFacts(r.c, samplesOf(table.hist, str(r.c.id)))),
+      sortKey(column, sortFacts(r.c, samplesOf(table.hist, str(r.c.id)), r.restarts)),
     );
   }
   return table.order;
@@ -201,6 +230,20 @@ function orderedRows() {
 export function tableTake(rows, history, full) {
   if (history) remember(table.hist, rows, full);
   sync(rows);
+  redraw();
+}
+
+// The rows' facts came: the notes, projects, restarts and attention of
+// every row again, and a drawing.
+export function tableFactsCame() {
+  const now = Date.now();
+  let attn = 0;
+  for (const r of table.rows.values()) {
+    rowWhy(r, now);
+    if (r.attn) attn++;
+  }
+  table.attn = attn;
+  table.order = null;
   redraw();
 }
 
@@ -240,12 +283,54 @@ export function redraw() {
   const shown = [];
   let matched = 0;
   const active = document.activeElement;
-  orderedRows().forEach((r) => {
-    if (want === 'attention' ? !r.attn : want && r.st !== want) return;
-    if (q && r.hay.indexOf(q) < 0) return;
+  /** @param {Row} r */
+  const passes = (r) => !(want === 'attention' ? !r.attn : want && r.st !== want) && !(q && r.hay.indexOf(q) < 0);
+  /**
+   * @param {Row} r
+   * @param {string} project the group it is drawn in, empty for none
+   */
+  const show = (r, project) => {
     matched++;
-    if (shown.length < table.drawLimit) shown.push(drawRow(r));
-  });
+    if (shown.length >= table.drawLimit) return;
+    const tr = drawRow(r);
+    if (project) tr.dataset.project = project;
+    else delete tr.dataset.project;
+    shown.push(tr);
+  };
+  const rows = orderedRows();
+  if (!groupsOn()) {
+    for (const r of rows) if (passes(r)) show(r, '');
+  } else {
+    // Compose projects under their headers; the headers count every
+    // member, shown or not.
+    /** @type {Map<string, Row[]>} */
+    const all = new Map();
+    for (const r of rows) if (r.project) all.set(r.project, [...(all.get(r.project) || []), r]);
+    for (const item of groupItems(
+      rows,
+      (r) => r.project,
+      passes,
+      (r) => r.attn,
+    )) {
+      if (!('count' in item)) {
+        show(item.rows[0], '');
+        continue;
+      }
+      const members = all.get(item.project) || [];
+      if (shown.length < table.drawLimit)
+        shown.push(
+          groupHeadRow(
+            item.project,
+            item.count,
+            item.attention,
+            members.map((r) => r.c),
+            members.map((r) => r.st),
+          ),
+        );
+      if (groupFolded(item.project)) matched += item.rows.length;
+      else for (const r of item.rows) show(r, item.project);
+    }
+  }
   // Rows that stay are left in place (a focused button keeps its focus);
   // the others leave and the new ones go where they belong.
   /** @type {Set<Node>} */

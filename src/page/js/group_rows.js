@@ -1,0 +1,177 @@
+// @ts-check
+// Compose projects in the table: whether the table groups them (the
+// toolbar's Groups button, kept for the next visit), which projects are
+// folded, and each project's header row: its fold button (the project's
+// name, its state said to assistive technology), how many containers it
+// holds and how many need attention, and its logs and operations, for
+// every member at once. What those buttons do is handed over at start-up
+// (groupActions). This part alone holds the grouping and the folds; the
+// table asks it for a header and draws.
+import { groupLabel, groupOps } from './groups.js';
+import { el, stored, store, showToggle } from './helpers.js';
+
+/** @import { Container } from './replies.js' */
+
+/**
+ * A project's header row and the parts of it a redraw changes.
+ * @typedef {Object} GroupHead
+ * @property {HTMLElement} tr
+ * @property {HTMLButtonElement} fold
+ * @property {HTMLElement} count
+ * @property {HTMLElement} attn
+ * @property {HTMLElement} acts
+ * @property {string} ops the operations its buttons offer, as drawn
+ * @property {Container[]} members every member, in the table's order
+ */
+
+// Grouping by compose project is kept for the next visit.
+const GROUPS_STORE_KEY = 'hullmon_groups';
+
+const groups = {
+  on: true,
+  /** @type {Set<string>} the projects folded */
+  folded: new Set(),
+  /** @type {Map<string, GroupHead>} each project's header row, built once */
+  heads: new Map(),
+  // Asks the table for a drawing; handed over with the actions.
+  redraw() {},
+};
+
+// What a header's buttons do; start-up hands them over.
+const groupDo = {
+  /** @type {(project: string, members: Container[]) => void} */
+  logs() {},
+  /** @type {(project: string, members: Container[], op: string) => void} */
+  op() {},
+};
+
+/**
+ * What a header's buttons do, and how the table is drawn again, handed
+ * over once at start-up.
+ * @param {{logs: (project: string, members: Container[]) => void, op: (project: string, members: Container[], op: string) => void, redraw: () => void}} actions
+ */
+export function groupActions(actions) {
+  groupDo.logs = actions.logs;
+  groupDo.op = actions.op;
+  groups.redraw = actions.redraw;
+}
+
+/** Whether the table groups compose projects. */
+export function groupsOn() {
+  return groups.on;
+}
+
+/**
+ * Whether a project's members are folded away.
+ * @param {string} project
+ */
+export function groupFolded(project) {
+  return groups.folded.has(project);
+}
+
+// Grouping as the last visit left it (on at first).
+export function groupsStart() {
+  groups.on = stored(GROUPS_STORE_KEY) !== '0';
+  showToggle('groupBtn', 'Groups', groups.on);
+}
+
+// The toolbar's Groups button: grouping on or off, kept for the next visit.
+export function groupsToggle() {
+  groups.on = !groups.on;
+  store(GROUPS_STORE_KEY, groups.on ? '1' : '0');
+  showToggle('groupBtn', 'Groups', groups.on);
+  groups.redraw();
+}
+
+/** @type {Readonly<Record<string, string>>} */
+const GROUP_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
+
+/**
+ * A project's header row, built on its first drawing.
+ * @param {string} project
+ * @returns {GroupHead}
+ */
+function groupHead(project) {
+  const kept = groups.heads.get(project);
+  if (kept) return kept;
+  const tr = el('tr', 'group');
+  tr.dataset.project = project;
+  const fold = /** @type {HTMLButtonElement} */ (el('button', 'ghost sm fold', project));
+  fold.type = 'button';
+  fold.addEventListener('click', () => {
+    if (groups.folded.has(project)) groups.folded.delete(project);
+    else groups.folded.add(project);
+    groups.redraw();
+  });
+  const name = el('th');
+  name.setAttribute('scope', 'rowgroup');
+  name.setAttribute('colspan', '3');
+  name.appendChild(fold);
+  tr.appendChild(name);
+  const info = el('td');
+  info.setAttribute('colspan', '3');
+  const count = el('span', 'sub');
+  const attn = el('span', 'mark code failed');
+  info.append(count, ' ', attn);
+  tr.appendChild(info);
+  const acts = el('div', 'acts');
+  const ac = el('td');
+  ac.appendChild(acts);
+  tr.appendChild(ac);
+  /** @type {GroupHead} */
+  const head = { tr, fold, count, attn, acts, ops: '', members: [] };
+  groups.heads.set(project, head);
+  return head;
+}
+
+/**
+ * A header's buttons: logs, then what the members' states allow; built
+ * again only when that changes, so a focused button keeps its focus.
+ * @param {GroupHead} head
+ * @param {string} project
+ * @param {string[]} ops
+ */
+function groupButtons(head, project, ops) {
+  if (head.ops === ops.join(' ')) return;
+  head.ops = ops.join(' ');
+  /**
+   * @param {string} text
+   * @param {string} cls
+   * @param {() => void} onClick
+   */
+  const button = (text, cls, onClick) => {
+    const b = /** @type {HTMLButtonElement} */ (el('button', cls, text));
+    b.type = 'button';
+    b.setAttribute('aria-label', text + ' ' + project);
+    b.addEventListener('click', onClick);
+    return b;
+  };
+  head.acts.replaceChildren(
+    button('logs', 'sm ghost', () => groupDo.logs(project, head.members)),
+    ...ops.map((op) => button(op, GROUP_OP_CLASS[op], () => groupDo.op(project, head.members, op))),
+  );
+}
+
+/**
+ * A project's header row, brought up to its members: every one of them,
+ * in the table's order, with their normalised states; `count` and
+ * `attention` over all of them.
+ * @param {string} project
+ * @param {number} count
+ * @param {number} attention
+ * @param {Container[]} members
+ * @param {string[]} states
+ * @returns {HTMLElement}
+ */
+export function groupHeadRow(project, count, attention, members, states) {
+  const head = groupHead(project);
+  head.members = members;
+  const folded = groups.folded.has(project);
+  head.fold.setAttribute('aria-expanded', folded ? 'false' : 'true');
+  head.fold.setAttribute('aria-label', groupLabel(project, count, attention, folded));
+  head.fold.textContent = (folded ? '\u25b8 ' : '\u25be ') + project;
+  head.count.textContent = count + (count === 1 ? ' container' : ' containers');
+  head.attn.textContent = attention ? attention + (attention === 1 ? ' needs' : ' need') + ' attention' : '';
+  groupButtons(head, project, groupOps(states));
+  return head.tr;
+}

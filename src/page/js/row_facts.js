@@ -1,0 +1,103 @@
+// @ts-check
+// What the rows action told of the listed containers (restarts, memory
+// kill, health, compose project), asked for after a list when it is due:
+// on every refresh the user asks for, and at most every 30 s in Live mode.
+// The first rows are never kept waiting: the facts come after the list and
+// the table draws them when they do. The timeline the Events card last
+// fetched tells the spans of the loops. This part alone holds them.
+import { str } from './replies.js';
+import { rowFactsDue, rowBatches, rowHistory, ROW_SHORT_ID } from './row_note.js';
+import { timelineFold } from './timeline.js';
+import { PAGE_TIMERS } from './helpers.js';
+import { rowsRequest } from './requests.js';
+
+/** @import { RowFacts, EngineEvent } from './replies.js' */
+/** @import { RowHistory } from './row_note.js' */
+/** @import { TimelineEntry } from './timeline.js' */
+
+const facts = {
+  /** @type {Map<string, RowFacts>} by full id */
+  byId: new Map(),
+  /** @type {number | null} when they were last asked for, ms */
+  last: null,
+  // The number of the last round asked; an older round's replies are late.
+  round: 0,
+  /** @type {TimelineEntry[]} the node's last timeline, newest first */
+  timeline: [],
+};
+
+// What the table does when facts come; start-up hands it over.
+const factsHooks = {
+  /** @type {() => void} */
+  came() {},
+};
+
+/**
+ * What is done when facts come, handed over once at start-up.
+ * @param {() => void} came
+ */
+export function factsOnCome(came) {
+  factsHooks.came = came;
+}
+
+/**
+ * The facts of a listed container, once they came.
+ * @param {string} id its full id, as the list gives it
+ * @returns {RowFacts | undefined}
+ */
+export function factsOf(id) {
+  return facts.byId.get(id);
+}
+
+/**
+ * What the last timeline knows of a container's latest deaths.
+ * @param {string} id its full id
+ * @returns {RowHistory | null}
+ */
+export function factsHistory(id) {
+  return facts.timeline.length ? rowHistory(facts.timeline, id) : null;
+}
+
+/**
+ * The node's timeline, whenever the Events card fetched it.
+ * @param {readonly EngineEvent[]} events newest first
+ */
+export function factsTimeline(events) {
+  facts.timeline = timelineFold(events);
+  factsHooks.came();
+}
+
+/**
+ * Asks for the facts of the listed containers when they are due: always
+ * for a manual refresh, else at most every ROW_FACTS_EVERY_MS. One request
+ * (one engine command) per batch of 256; each reply is drawn as it comes,
+ * and only the newest round's replies are taken.
+ * @param {readonly string[]} ids the list's full ids
+ * @param {boolean} manual
+ */
+export function factsAsk(ids, manual) {
+  const now = PAGE_TIMERS.now();
+  if (!ids.length || !rowFactsDue(facts.last, now, manual)) return;
+  facts.last = now;
+  const round = ++facts.round;
+  // The list gives the engines' short ids, a reply the full ones: a reply's
+  // row goes to the listed id its own begins with.
+  /** @type {Map<string, string>} */
+  const listed = new Map(ids.map((id) => [id.slice(0, ROW_SHORT_ID), id]));
+  // Containers gone from the list lose their facts.
+  for (const id of facts.byId.keys()) if (listed.get(id.slice(0, ROW_SHORT_ID)) !== id) facts.byId.delete(id);
+  for (const batch of rowBatches(ids)) {
+    rowsRequest(batch).then(
+      (j) => {
+        if (round !== facts.round || !j || j.ok !== true || !Array.isArray(j.rows)) return;
+        for (const f of j.rows) {
+          const id = listed.get(str(f.id).slice(0, ROW_SHORT_ID));
+          if (id && str(f.id).startsWith(id)) facts.byId.set(id, f);
+        }
+        factsHooks.came();
+      },
+      // A failed batch leaves the rows as the list drew them.
+      () => {},
+    );
+  }
+}
