@@ -157,19 +157,23 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
 
   // The details card says why, from the engine's own inspect: the failing
   // check's streak and (empty) output, the loop's restarts and exit code.
-  const why = async (name) => {
+  // ready: a text the headline must match before it is read (the
+  // timeline that names a crash loop's exit comes after the details).
+  const why = async (name, ready = '^(?!loading)') => {
     await row(name)
       .getByRole('button', { name: `details ${name}`, exact: true })
       .click();
-    await until(page, () => !/^loading/.test(document.getElementById('detailWhy').textContent));
+    await until(page, (re) => new RegExp(re).test(document.getElementById('detailWhy').textContent), ready);
     const text = await page.textContent('#detailWhy');
     await page.getByRole('button', { name: 'Close details' }).click();
     return text;
   };
   assert.match(await why('hmp-sick'), /^Unhealthy: [\d,]+ failed checks? in a row; the last one printed nothing\.$/);
+  // Between two restarts Docker Engine's state says 0: the code comes from
+  // the latest death of the timeline then.
   assert.match(
-    await why('hmp-loop'),
-    /^Restarting: [\d,]+ restarts? under policy always; it last exited with code 3, [\w ]+ ago\.$|^Running for [\w ]+ after [\d,]+ restarts? under policy always\.$|^Restarting: [\d,]+ restarts? under policy always; running again for [\w ]+\.$/,
+    await why('hmp-loop', 'code 3|^Running for'),
+    /^Restarting: [\d,]+ restarts? under policy always; it last exited with code 3, [\w ]+ ago(; running again for [\w ]+)?\.$|^Running for [\w ]+ after [\d,]+ restarts? under policy always\.$/,
   );
 
   for (const name of ['hmp-sick', 'hmp-loop', 'hmp-paused']) {

@@ -89,9 +89,11 @@ test('the card says why, from podman 4.3.1 itself', async () => {
   const p = await openPage(browser, site, '/hullmon');
   const { page } = p;
   await listed(page);
-  const why = async (name) => {
+  // ready: a text the headline must match before it is read (the
+  // timeline that names a crash loop's exit comes after the details).
+  const why = async (name, ready = '^(?!loading)') => {
     await page.getByRole('button', { name: `details ${name}`, exact: true }).click();
-    await until(page, () => !/^loading/.test(document.getElementById('detailWhy').textContent));
+    await until(page, (re) => new RegExp(re).test(document.getElementById('detailWhy').textContent), ready);
     const text = await page.textContent('#detailWhy');
     const health = await page.textContent('#detailHealth');
     await page.getByRole('button', { name: 'Close details' }).click();
@@ -100,10 +102,12 @@ test('the card says why, from podman 4.3.1 itself', async () => {
   const [sick, health] = await why('hmd-sick');
   assert.equal(sick, 'Unhealthy: 2 failed checks in a row; the last one printed: db down: no answer on :5432.');
   assert.match(health, /echo "db down: no answer on :5432"; exit 1/);
-  const [loop] = await why('hmd-loop');
+  // podman shows the loop running with exit code 0: the code comes from
+  // the latest death of the timeline.
+  const [loop] = await why('hmd-loop', 'code 3');
   assert.match(
     loop,
-    /^(Restarting: [\d,]+ restarts? under policy always; (running again for [\w ]+|it last exited with code 3, [\w ]+ ago)|Exited [\w ]+ ago with code 3, after [\d,]+ restarts? under policy always)\.$/,
+    /^(Restarting: [\d,]+ restarts? under policy always; it last exited with code 3, [\w ]+ ago(; running again for [\w ]+)?|Exited [\w ]+ ago with code 3, after [\d,]+ restarts? under policy always)\.$/,
   );
   const [hog] = await why('hmd-hog');
   if (memoryKill)

@@ -208,6 +208,33 @@ test('the headline, one sentence for each kind of trouble', () => {
   for (const [what, change, want] of ROWS) assert.equal(detailWhy(details(change), NOW), want, what);
 });
 
+test("a crash loop's last exit from the timeline, where the engine's state lost it", () => {
+  const loop = { 'state.restart_count': 12, 'state.restart_policy': { name: 'always', maximum_retries: 0 } };
+  const died = { code: 3, at: ago(2e3) };
+  // [what, changes, the last exit as rowLastExit gives it, headline]
+  const CASES = [
+    [
+      'podman: running again, exit code 0 in its state',
+      { ...loop, 'state.started_at': ago(500) },
+      died,
+      'Restarting: 12 restarts under policy always; it last exited with code 3, 2 seconds ago; running again for less than a second.',
+    ],
+    [
+      'Docker Engine restarting: its own code and what it says',
+      { ...loop, 'state.status': 'restarting', 'state.exit_code': 137, 'state.finished_at': ago(5e3) },
+      { code: 137, at: ago(5e3) },
+      'Restarting: 12 restarts under policy always; it last exited with code 137: killed (SIGKILL), 5 seconds ago.',
+    ],
+    [
+      'restarting with 0 in its state: the timeline says 3',
+      { ...loop, 'state.status': 'restarting', 'state.finished_at': ago(9e3) },
+      died,
+      'Restarting: 12 restarts under policy always; it last exited with code 3, 2 seconds ago.',
+    ],
+  ];
+  for (const [what, change, exit, want] of CASES) assert.equal(detailWhy(details(change), NOW, exit), want, what);
+});
+
 test('spans, check timings and memory shares as the card writes them', () => {
   assert.deepEqual([0, 999, 1000, 59999, 60000, 7199999, 86400000 * 3].map(whySpan), [
     'less than a second',

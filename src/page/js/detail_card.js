@@ -6,6 +6,7 @@
 // again with every list; Close (or Escape) hands focus back to the row.
 import { str } from './replies.js';
 import { detailWhy } from './detail_why.js';
+import { rowLastExit } from './row_note.js';
 import { DASH, DOTS, $, failText } from './helpers.js';
 import { inspectRequest } from './requests.js';
 import { rowName } from './row_buttons.js';
@@ -13,6 +14,7 @@ import { pageCard } from './card.js';
 import { fill, drawHealth, drawSetup } from './detail_sections.js';
 
 /** @import { InspectAnswer, InspectDetails, Container } from './replies.js' */
+/** @import { RowHistory } from './row_note.js' */
 
 const detail = {
   // The full id and the name of the container shown, '' while closed.
@@ -20,11 +22,34 @@ const detail = {
   name: '',
   /** @type {InspectDetails | null} the details drawn last */
   details: null,
+  /** @type {RowHistory | null} its latest deaths, once its timeline came */
+  history: null,
 };
 
 // Its open state, its opener and its newest reply; a reply is drawn only
 // while its container is still the one shown.
 const detailCard = pageCard('detailCard', 'detailTitle');
+
+/**
+ * The headline, with a crash loop's last exit from the timeline where the
+ * engine's state lost it.
+ * @param {InspectDetails} d
+ */
+function showWhy(d) {
+  $('detailWhy').textContent = detailWhy(d, Date.now(), rowLastExit(d.state, detail.history));
+}
+
+/**
+ * What the container's timeline tells of its latest deaths: the headline
+ * takes it in.
+ * @param {string} cid the container the timeline is of
+ * @param {RowHistory | null} history
+ */
+export function detailHistory(cid, history) {
+  if (cid !== detail.cid) return;
+  detail.history = history;
+  if (detail.details) showWhy(detail.details);
+}
 
 /**
  * Draws a reply: the details, or why there are none.
@@ -42,7 +67,7 @@ function showDetails(j) {
     return;
   }
   detail.details = d;
-  $('detailWhy').textContent = detailWhy(d, Date.now());
+  showWhy(d);
   drawHealth(d);
   drawSetup(d, detail.cid);
 }
@@ -94,6 +119,7 @@ export function openDetails(c) {
   detail.cid = str(c.id);
   detail.name = rowName(c);
   detail.details = null;
+  detail.history = null;
   $('detailTitle').textContent = 'Details ' + DASH + ' ' + detail.name;
   $('detailWhy').textContent = 'loading' + DOTS;
   fill($('detailHealthBody'), []);

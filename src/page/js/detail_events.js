@@ -9,6 +9,8 @@ import { eventsRequest } from './requests.js';
 import { TIMELINE_DAY, timelineFold, timelineText, timelineLogsBefore } from './timeline.js';
 import { openLogsBefore } from './logs.js';
 import { newestReply } from './card.js';
+import { rowHistory } from './row_note.js';
+import { detailHistory } from './detail_card.js';
 
 /** @import { EventsAnswer, Container } from './replies.js' */
 
@@ -32,6 +34,8 @@ function draw(j) {
   }
   // The engine filtered them to the container; its own only, whatever came.
   const entries = timelineFold(j.events.filter((e) => !!e.id && detailEvents.cid.startsWith(e.id)));
+  // The headline names a crash loop's last exit from it.
+  detailHistory(detailEvents.cid, rowHistory(entries, detailEvents.cid));
   if (!entries.length) {
     body.replaceChildren(el('p', 'muted', 'Nothing happened to it in the last 24 hours.'));
     return;

@@ -133,27 +133,36 @@ function healthPhrase(d) {
 }
 
 /**
- * The headline: why the container is as it is, in one sentence.
+ * The last exit of a crash loop: "; it last exited with code 3, 2 seconds
+ * ago", with what the code says where it is the engine's own.
+ * @param {InspectDetails} d
+ * @param {{code: number, at: string}} exit
+ * @param {number} now
+ */
+function lastExitPhrase(d, exit, now) {
+  const ago = whyAgo(exit.at, now);
+  const cause = exit.code === d.state.exit_code ? exitCause(d) : '';
+  return '; it last exited with code ' + exit.code + cause + (ago ? ', ' + ago : '');
+}
+
+/**
+ * The headline: why the container is as it is, in one sentence. A crash
+ * loop's last exit comes from the engine's state, or, where the state lost
+ * it (podman reports 0 between restarts), from the latest death of the
+ * timeline (`lastExit`, see rowLastExit).
  * @param {InspectDetails} d
  * @param {number} now milliseconds since the epoch
+ * @param {{code: number, at: string} | null} [lastExit]
  * @returns {string}
  */
-export function detailWhy(d, now) {
+export function detailWhy(d, now, lastExit = null) {
   const st = d.state;
   const status = st.status;
   const h = d.health;
   const running = status === 'running' || status === 'paused';
   if (status === 'restarting') {
-    const ago = whyAgo(st.finished_at, now);
-    return (
-      'Restarting: ' +
-      restarts(d) +
-      '; it last exited with code ' +
-      st.exit_code +
-      exitCause(d) +
-      (ago ? ', ' + ago : '') +
-      '.'
-    );
+    const exit = lastExit || { code: st.exit_code, at: st.finished_at };
+    return 'Restarting: ' + restarts(d) + lastExitPhrase(d, exit, now) + '.';
   }
   if (running && h.status === 'unhealthy') {
     const last = h.log.length ? h.log[h.log.length - 1] : null;
@@ -171,7 +180,14 @@ export function detailWhy(d, now) {
   // reports it running, its last exit code already gone.
   const looping = st.restart_count > 0 && st.restart_policy.name !== 'no';
   if (status === 'running' && looping && since && now - Date.parse(st.started_at) < WHY_LOOP_MS) {
-    return 'Restarting: ' + restarts(d) + '; running again for ' + since + '.';
+    return (
+      'Restarting: ' +
+      restarts(d) +
+      (lastExit ? lastExitPhrase(d, lastExit, now) : '') +
+      '; running again for ' +
+      since +
+      '.'
+    );
   }
   if (running) {
     const lead = status === 'paused' ? 'Paused after running for ' : 'Running for ';
