@@ -65,6 +65,15 @@ const NODE = {
   'stats.out': '3f2a9c1d7e5b|1.25%|12.5MiB / 1GiB\n',
   'logs.out': LOG_LINES.join('\n') + '\n',
 };
+// web and db as one compose project, as the rows action tells it.
+const composed = (name, service) => ({
+  Id: CONTAINERS.find((c) => c[1] === name)[0],
+  Name: '/' + name,
+  State: { Status: name === 'web' ? 'running' : 'exited', ExitCode: name === 'web' ? 0 : 137 },
+  Config: { Labels: { 'com.docker.compose.project': 'shop', 'com.docker.compose.service': service } },
+});
+const GROUPED = { ...NODE, 'inspect.out': JSON.stringify([composed('web', 'web'), composed('db', 'db')]) + '\n' };
+
 // The listing fails: the badge and the note show their failure colours and
 // the empty-table message stands in for the rows.
 const DOWN = { 'ps.out': 'Cannot connect to the Docker daemon.\n', 'ps.exit': '1' };
@@ -296,6 +305,7 @@ describe('keyboard alone', () => {
       'themeBtn',
       'Events: what happened on this node',
       'liveBtn',
+      'groupBtn',
       'Refresh containers',
       'search containers',
       'filter by state',
@@ -303,6 +313,7 @@ describe('keyboard alone', () => {
       'Name',
       'Image',
       'State',
+      'Restarts',
       'CPU',
       'Mem',
       '0.0.0.0:8080->80/tcp',
@@ -360,6 +371,41 @@ describe('keyboard alone', () => {
     await page.keyboard.press('Enter');
     await until(page, (n) => window.__notes.length > n, await page.evaluate(() => window.__notes.length));
     assert.ok(listCount() > before, 'Enter asks for the list again');
+    await done(p);
+  });
+});
+
+describe('compose projects', () => {
+  for (const theme of ['dark', 'light']) {
+    test(`axe-core finds nothing with a group drawn, ${theme}, contrast more`, async () => {
+      const p = await open({ theme, contrast: 'more', files: GROUPED });
+      await until(p.frame, () => !!document.querySelector("#rows tr.group[data-project='shop']"));
+      assert.deepEqual(await violations(p.frame), []);
+      await done(p);
+    });
+  }
+
+  test("a project's header is reached by keyboard and says whether it is folded", async () => {
+    const p = await open({ theme: 'dark', files: GROUPED });
+    const { page } = p;
+    await until(page, () => !!document.querySelector("#rows tr.group[data-project='shop']"));
+    const fold = page.locator("#rows tr.group[data-project='shop'] button.fold");
+    const members = () => page.locator("#rows tr[data-project='shop']:not(.group)").count();
+    await page.focus('#q');
+    // The next control after the search's row and the headers: the fold button.
+    for (let i = 0; i < 12 && !(await fold.evaluate((b) => b === document.activeElement)); i++)
+      await page.keyboard.press('Tab');
+    assert.equal(await fold.evaluate((b) => b === document.activeElement), true, 'the header takes focus');
+    const said = async () => [await fold.getAttribute('aria-expanded'), await fold.getAttribute('aria-label')];
+    assert.deepEqual(await said(), ['true', 'shop, 2 containers, unfolded']);
+    assert.equal(await members(), 2);
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await said(), ['false', 'shop, 2 containers, folded']);
+    assert.equal(await members(), 0);
+    assert.equal(await fold.evaluate((b) => b === document.activeElement), true, 'focus stays on the header');
+    await page.keyboard.press('Space');
+    assert.deepEqual(await said(), ['true', 'shop, 2 containers, unfolded']);
+    assert.equal(await members(), 2);
     await done(p);
   });
 });

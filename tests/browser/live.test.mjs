@@ -195,7 +195,9 @@ describe('rows at once', () => {
     await settled(seen);
     assert.equal(quickLists(seen).length, 1);
     assert.equal(fullLists(seen).length, 2);
-    assert.equal(node.takeRecords().length, 2, 'one listing and one usage command');
+    // The rows' facts are asked on every refresh the user asks for: one
+    // inspect of them all.
+    assert.equal(node.takeRecords().length, 3, 'one listing, one usage command and one inspect of the rows');
     await done(p);
   });
 

@@ -27,11 +27,17 @@ function headerColumn(b) {
 }
 
 function headersShow() {
+  // The State header holds the Restarts button too: a header is sorted
+  // when one of its buttons' columns is.
+  /** @type {Map<HTMLElement, string>} */
+  const sorted = new Map();
   headerButtons().forEach((b) => {
     const column = headerColumn(b);
     const th = b.parentElement;
     const aria = column ? sortAria(tableSortChoice(), column) : null;
-    if (!th) return;
+    if (th && !sorted.get(th)) sorted.set(th, aria || '');
+  });
+  sorted.forEach((aria, th) => {
     if (aria) th.setAttribute('aria-sort', aria);
     else th.removeAttribute('aria-sort');
   });
