@@ -402,6 +402,8 @@ describe('compose projects', () => {
     await page.keyboard.press('Enter');
     assert.deepEqual(await said(), ['false', 'shop, 2 containers, folded']);
     assert.equal(await members(), 0);
+    // Folded away, its members are still found: no "No containers to show".
+    assert.equal(await page.$eval('#empty', (e) => e.classList.contains('hide')), true);
     assert.equal(await fold.evaluate((b) => b === document.activeElement), true, 'focus stays on the header');
     await page.keyboard.press('Space');
     assert.deepEqual(await said(), ['true', 'shop, 2 containers, unfolded']);

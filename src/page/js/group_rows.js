@@ -7,7 +7,7 @@
 // every member at once. What those buttons do is handed over at start-up
 // (groupActions). This part alone holds the grouping and the folds; the
 // table asks it for a header and draws.
-import { groupLabel, groupOps } from './groups.js';
+import { groupItems, groupLabel, groupOps } from './groups.js';
 import { el, stored, store, showToggle } from './helpers.js';
 
 /** @import { Container } from './replies.js' */
@@ -59,14 +59,6 @@ export function groupActions(actions) {
 /** Whether the table groups compose projects. */
 export function groupsOn() {
   return groups.on;
-}
-
-/**
- * Whether a project's members are folded away.
- * @param {string} project
- */
-export function groupFolded(project) {
-  return groups.folded.has(project);
 }
 
 // Grouping as the last visit left it (on at first).
@@ -174,4 +166,46 @@ export function groupHeadRow(project, count, attention, members, states) {
   head.attn.textContent = attention ? attention + (attention === 1 ? ' needs' : ' need') + ' attention' : '';
   groupButtons(head, project, groupOps(states));
   return head.tr;
+}
+
+/**
+ * Draws rows with their projects: each project's header where its first
+ * shown member stands, counting every member; its shown members under it
+ * unless folded. Rows outside any project are drawn as they are.
+ * @template {{c: Container, st: string, project: string, attn: boolean}} R
+ * @param {readonly R[]} rows in the table's order
+ * @param {(r: R) => boolean} passes whether a row passes the search and filter
+ * @param {(r: R, project: string) => void} show draws a row, in its project or none
+ * @param {(tr: HTMLElement) => void} head draws a header row
+ * @returns {number} how many rows that pass are folded away
+ */
+export function groupDraw(rows, passes, show, head) {
+  let folded = 0;
+  /** @type {Map<string, R[]>} */
+  const all = new Map();
+  for (const r of rows) if (r.project) all.set(r.project, [...(all.get(r.project) || []), r]);
+  for (const item of groupItems(
+    rows,
+    (r) => r.project,
+    passes,
+    (r) => r.attn,
+  )) {
+    if (!('count' in item)) {
+      show(item.rows[0], '');
+      continue;
+    }
+    const members = all.get(item.project) || [];
+    head(
+      groupHeadRow(
+        item.project,
+        item.count,
+        item.attention,
+        members.map((r) => r.c),
+        members.map((r) => r.st),
+      ),
+    );
+    if (groups.folded.has(item.project)) folded += item.rows.length;
+    else for (const r of item.rows) show(r, item.project);
+  }
+  return folded;
 }

@@ -6,7 +6,15 @@
 // the table draws them when they do. The timeline the Events card last
 // fetched tells the spans of the loops. This part alone holds them.
 import { str } from './replies.js';
-import { rowFactsDue, rowBatches, rowHistory, ROW_SHORT_ID } from './row_note.js';
+import {
+  rowFactsDue,
+  rowBatches,
+  rowHistory,
+  rowNote,
+  rowNeedsAttention,
+  rowRestarts,
+  ROW_SHORT_ID,
+} from './row_note.js';
 import { timelineFold } from './timeline.js';
 import { PAGE_TIMERS } from './helpers.js';
 import { rowsRequest } from './requests.js';
@@ -100,4 +108,24 @@ export function factsAsk(ids, manual) {
       () => {},
     );
   }
+}
+
+/**
+ * What the facts add to a listed container's row: its note, its compose
+ * project, its restart count (null until the facts came), and whether it
+ * needs attention, given what its status text says.
+ * @param {string} id its full id
+ * @param {boolean} statusAttention whether its status text says it needs attention
+ * @param {number} now
+ * @returns {{why: string, project: string, restarts: number | null, attn: boolean}}
+ */
+export function rowFacts(id, statusAttention, now) {
+  const f = facts.byId.get(id);
+  const history = f ? factsHistory(id) : null;
+  return {
+    why: f ? rowNote(f, history, now) : '',
+    project: f ? f.project : '',
+    restarts: rowRestarts(f),
+    attn: statusAttention || rowNeedsAttention(f, history, now),
+  };
 }

@@ -7,43 +7,18 @@
 // functions (tableTake, tableSortBy) and ask for a drawing
 // through redraw.
 import { str } from './replies.js';
-import { samplesOf, percent, bytes, remember } from './usage.js';
-import { statusNeedsAttention, statusOps } from './status.js';
+import { samplesOf, remember } from './usage.js';
+import { statusNeedsAttention } from './status.js';
 import { sortOrder, sortKey, sortFacts } from './sort.js';
-import { rowNote, rowNeedsAttention, rowRestarts } from './row_note.js';
-import { groupItems } from './groups.js';
-import { $, el } from './helpers.js';
-import { factsOf, factsHistory } from './row_facts.js';
-import { usageCell } from './sparks.js';
-import { cellName, cellState } from './cells.js';
-import { rowButtons } from './row_buttons.js';
-import { groupsOn, groupFolded, groupHeadRow } from './group_rows.js';
+import { $ } from './helpers.js';
+import { rowFacts } from './row_facts.js';
+import { drawRow, lowState } from './row_draw.js';
+import { groupsOn, groupDraw } from './group_rows.js';
 
 /** @import { Container } from './replies.js' */
 /** @import { Samples } from './usage.js' */
+/** @import { Row } from './row_draw.js' */
 /** @import { SortChoice } from './sort.js' */
-
-/**
- * One container's entry, and what its row shows.
- * @typedef {Object} Row
- * @property {Container} c
- * @property {string} sig what the row's fixed cells show
- * @property {string} hay what the search looks in, lower case
- * @property {string} st the state, lower case
- * @property {string} status the runtime's status text
- * @property {boolean} attn whether it needs attention
- * @property {string} why its note, from the rows' facts: empty for none
- * @property {string} project its compose project, empty outside one
- * @property {number | null} restarts its restart count, null until known
- * @property {string} usage what the usage cells show
- * @property {HTMLElement | null} tr built on its first drawing
- * @property {string | null} drawnSig
- * @property {string | null} drawnUsage
- * @property {string | null} drawnStatus
- * @property {HTMLElement | null} stateTd
- * @property {HTMLElement | null} cpuTd
- * @property {HTMLElement | null} memTd
- */
 
 // The table keeps one row per container across lists, keyed by id, and a
 // new list changes only the cells that changed. So filling in CPU and memory,
@@ -71,81 +46,14 @@ const table = {
   attn: 0,
 };
 
-/** @param {Container} c */
-function lowState(c) {
-  return str(c.state).toLowerCase();
-}
-
-/**
- * @param {Row} r
- * @param {HTMLElement} tr
- */
-function fillRow(r, tr) {
-  const c = r.c;
-  const st = lowState(c);
-  while (tr.firstChild) tr.removeChild(tr.firstChild);
-  tr.appendChild(el('td', 'mono fig', str(c.id).slice(0, 12)));
-  const nc = el('td');
-  cellName(nc, c);
-  tr.appendChild(nc);
-  tr.appendChild(el('td', 'mono', str(c.image)));
-  r.stateTd = el('td');
-  tr.appendChild(r.stateTd);
-  r.cpuTd = el('td', 'mono fig');
-  r.memTd = el('td', 'mono fig');
-  tr.appendChild(r.cpuTd);
-  tr.appendChild(r.memTd);
-  const ac = el('td');
-  ac.appendChild(rowButtons(r, statusOps(st)));
-  tr.appendChild(ac);
-  r.drawnSig = r.sig;
-  r.drawnStatus = null;
-  r.drawnUsage = null;
-}
-
-// Brings a row's cells up to its container and usage history; builds the
-// row on its first drawing.
-/**
- * @param {Row} r
- * @returns {HTMLElement}
- */
-function drawRow(r) {
-  if (!r.tr) {
-    r.tr = el('tr');
-    r.drawnSig = null;
-  }
-  if (r.drawnSig !== r.sig) fillRow(r, r.tr);
-  // The status text changes with every list ("Up 5 seconds"): it redraws
-  // the state cell alone, so the row's buttons keep their focus.
-  const status = r.status + '\n' + r.why;
-  if (r.drawnStatus !== status && r.stateTd) {
-    r.drawnStatus = status;
-    cellState(r.stateTd, r.c, r.why);
-  }
-  if (r.drawnUsage !== r.usage && r.cpuTd && r.memTd) {
-    const h = samplesOf(table.hist, str(r.c.id));
-    r.drawnUsage = r.usage;
-    usageCell(r.cpuTd, str(r.c.cpu), h.cpu, 'CPU', percent);
-    usageCell(r.memTd, str(r.c.mem), h.mem, 'memory', bytes);
-  }
-  return r.tr;
-}
-
-// What the rows' facts add to a row: its note, its project, its restarts,
-// and the trouble its status text hides (a crash loop podman lists as
-// running, a memory kill).
+// What the rows' facts add to a row (rowFacts): its note, its project,
+// its restarts, and the trouble its status text hides.
 /**
  * @param {Row} r
  * @param {number} now
  */
 function rowWhy(r, now) {
-  const id = str(r.c.id);
-  const f = factsOf(id);
-  const history = f ? factsHistory(id) : null;
-  r.why = f ? rowNote(f, history, now) : '';
-  r.project = f ? f.project : '';
-  r.restarts = rowRestarts(f);
-  r.attn = statusNeedsAttention(str(r.c.state), r.status) || rowNeedsAttention(f, history, now);
+  Object.assign(r, rowFacts(str(r.c.id), statusNeedsAttention(str(r.c.state), r.status), now));
 }
 
 // Takes a list in: new containers get an entry, gone ones lose theirs, and
@@ -292,7 +200,7 @@ export function redraw() {
   const show = (r, project) => {
     matched++;
     if (shown.length >= table.drawLimit) return;
-    const tr = drawRow(r);
+    const tr = drawRow(r, table.hist);
     if (project) tr.dataset.project = project;
     else delete tr.dataset.project;
     shown.push(tr);
@@ -301,35 +209,12 @@ export function redraw() {
   if (!groupsOn()) {
     for (const r of rows) if (passes(r)) show(r, '');
   } else {
-    // Compose projects under their headers; the headers count every
-    // member, shown or not.
-    /** @type {Map<string, Row[]>} */
-    const all = new Map();
-    for (const r of rows) if (r.project) all.set(r.project, [...(all.get(r.project) || []), r]);
-    for (const item of groupItems(
-      rows,
-      (r) => r.project,
-      passes,
-      (r) => r.attn,
-    )) {
-      if (!('count' in item)) {
-        show(item.rows[0], '');
-        continue;
-      }
-      const members = all.get(item.project) || [];
-      if (shown.length < table.drawLimit)
-        shown.push(
-          groupHeadRow(
-            item.project,
-            item.count,
-            item.attention,
-            members.map((r) => r.c),
-            members.map((r) => r.st),
-          ),
-        );
-      if (groupFolded(item.project)) matched += item.rows.length;
-      else for (const r of item.rows) show(r, item.project);
-    }
+    // A folded project's members still count as found (show counts the
+    // others while groupDraw runs, so it is added after).
+    const folded = groupDraw(rows, passes, show, (tr) => {
+      if (shown.length < table.drawLimit) shown.push(tr);
+    });
+    matched += folded;
   }
   // Rows that stay are left in place (a focused button keeps its focus);
   // the others leave and the new ones go where they belong.
