@@ -311,13 +311,37 @@ const SORT_CLICKS = () => {
   );
 };
 
-async function sortClickFigures(browser, clicks = 10) {
+// The rows action's inspect in the fake runtime: a container object for
+// each id asked for, every tenth one starting a compose project of ten,
+// every seventh in a crash loop and every thirteenth with a failing
+// check, so that the table draws groups and notes.
+const ROWS_INSPECT = `shift 3
+now=$(date -u +%Y-%m-%dT%H:%M:%SZ)
+printf '['
+sep=''
+for id do
+  n=$(printf '%d' 0x$id)
+  i=$(( (n - 0x100000) / 7919 ))
+  status=running; restarts=0; health=''
+  [ $((i % 7)) -eq 0 ] && restarts=$((i % 50 + 2))
+  [ $((i % 13)) -eq 0 ] && health='"Health":{"Status":"unhealthy","FailingStreak":4,"Log":[{"Start":"'$now'","End":"'$now'","ExitCode":1,"Output":"db down"}]},'
+  printf '%s{"Id":"%s","Name":"/svc-%04d","RestartCount":%d,"State":{%s"Status":"%s","StartedAt":"%s"},"HostConfig":{"RestartPolicy":{"Name":"always"}},"Config":{"Labels":{"com.docker.compose.project":"proj-%d"}}}' "$sep" "$id" $i $restarts "$health" $status $now $((i / 10))
+  sep=,
+done
+echo ']'
+exit 0
+`;
+
+async function sortClickFigures(browser, clicks = 10, groups = false) {
   const n = 5000;
-  say(`page with ${n} containers of the fake runtime: ${clicks} header clicks`);
+  say(
+    `page with ${n} containers of the fake runtime${groups ? ' in groups, with notes' : ''}: ${clicks} header clicks`,
+  );
   const rt = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-pagebench-rt-'));
   const { ps, stats } = manyRows(n);
   fs.writeFileSync(path.join(rt, 'ps.out'), ps);
   fs.writeFileSync(path.join(rt, 'stats.out'), stats);
+  if (groups) fs.writeFileSync(path.join(rt, 'inspect.sh'), ROWS_INSPECT);
   const server = await startServer({ DOCKER_BIN: FAKE, FAKE_RT_DIR: rt, PATH: '/usr/bin:/bin' });
   const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
   await context.addInitScript(SORT_CLICKS);
@@ -327,7 +351,12 @@ async function sortClickFigures(browser, clicks = 10) {
     timeout: 60000,
   });
   await page.waitForLoadState('networkidle');
-  const headers = ['Name', 'CPU', 'State', 'Mem', 'Image'];
+  // With groups, the facts of every batch drawn first.
+  if (groups)
+    await page.waitForFunction(() => document.querySelectorAll('#rows tr.group').length > 0, null, { timeout: 60000 });
+  const headers = groups
+    ? ['Name', 'CPU', 'State', 'Restarts', 'Mem', 'Image']
+    : ['Name', 'CPU', 'State', 'Mem', 'Image'];
   const times = [];
   for (let i = 0; i < clicks; i++) {
     // Back to the runtime's order first, when the column is sorted, so
@@ -345,12 +374,14 @@ async function sortClickFigures(browser, clicks = 10) {
   await context.close();
   await stopServer(server);
   fs.rmSync(rt, { recursive: true, force: true });
-  return { median: median(times), max: Math.max(...times), clicks, rows };
+  return { median: median(times), max: Math.max(...times), clicks, rows, groups };
 }
 
 function printSortClicks(sorts) {
   console.log('');
-  const head = '| 5,000 containers (fake runtime), full list shown | Now |';
+  const head = sorts.groups
+    ? '| 5,000 containers (fake runtime) in 500 compose projects, with notes | Now |'
+    : '| 5,000 containers (fake runtime), full list shown | Now |';
   console.log(head + ' Now in PERFORMANCE.md |');
   console.log('|---|---|---|');
   console.log(
@@ -499,6 +530,7 @@ const browser = await chromium.launch(chromiumOptions(CHROMIUM));
 const engines = [];
 let many = null;
 let sorts = null;
+let grouped = null;
 let logs = null;
 try {
   if (process.env.PODMAN_BIN) {
@@ -522,6 +554,7 @@ try {
   }
   many = process.env.PAGE_MANY === '0' ? null : await manyRowsFigures(browser);
   sorts = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser);
+  grouped = process.env.PAGE_MANY === '0' ? null : await sortClickFigures(browser, 12, true);
   logs = process.env.PAGE_LOGS === '0' ? null : await logFigures(browser);
 } finally {
   await browser.close();
@@ -598,3 +631,4 @@ console.log(
 );
 console.log(`| keystroke target: under 100 ms (median) | ${many.now.keyMedian < 100 ? 'yes' : 'no'} | |`);
 if (sorts) printSortClicks(sorts);
+if (grouped) printSortClicks(grouped);
