@@ -153,6 +153,12 @@ test('the page names the unhealthy, crash-looping and paused containers and stop
   assert.deepEqual(await stateCell('hmp-loop'), { pill: 'restarting', marks: [], status: 'Restarting (3) N ago' });
   assert.deepEqual(await stateCell('hmp-paused'), { pill: 'paused', marks: [], status: 'Up N (Paused)' });
   assert.equal(await page.textContent('#k-attn'), '2');
+  // Why, read from the rows with no card open, once the rows' facts came.
+  const note = (name) => row(name).locator('.why').textContent();
+  await until(page, () => document.querySelectorAll('#rows .why').length >= 2);
+  assert.match(await note('hmp-loop'), /^restarted ([\d,]+ times|once)$/);
+  assert.match(await note('hmp-sick'), /^unhealthy: [\d,]+ failed checks? in a row$/);
+  assert.equal(await row('hmp-well').locator('.why').count(), 0);
   await screenshot(page, 'dockerd-attention');
 
   // The details card says why, from the engine's own inspect: the failing
