@@ -152,13 +152,14 @@
 
 /**
  * The rows reply (the page's own action): a row for each container the
- * engine described. Output it could not read gives 409 with ok false and
- * the exit code alone.
+ * engine described. A failure gives 409 with ok false, the exit code and
+ * at most the engine's standard error as text.
  * @typedef {Object} RowsReply
  * @property {boolean} ok
  * @property {'rows'} action
  * @property {RowFacts[]} [rows]
  * @property {number} [exit_code]
+ * @property {string | null} [text]
  */
 
 /**
