@@ -214,9 +214,12 @@ export function inspectFormat(repo) {
 }
 
 // The inspect command line a sudo rule file allows, as argv after the
-// engine (and -H): its --format unescaped (each \x read as x), with `id`.
+// engine (and -H): its --format unescaped (each \x read as x), with `id`
+// (the rule takes one id or many).
 export function ruleInspectArgs(ruleText, id) {
-  const line = /\^inspect --type container --format (.*) \[A-Za-z0-9_\]\[A-Za-z0-9_.-\]\{0,127\}\$$/m.exec(ruleText);
+  const line = /\^inspect --type container --format (.*)\( \[A-Za-z0-9_\]\[A-Za-z0-9_.-\]\{0,127\}\)\+\$$/m.exec(
+    ruleText,
+  );
   if (!line) throw new Error('no inspect line in the rule:\n' + ruleText);
   return ['inspect', '--type', 'container', '--format', line[1].replace(/\\(.)/g, '$1'), id];
 }
