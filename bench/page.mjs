@@ -315,20 +315,16 @@ const SORT_CLICKS = () => {
 // each id asked for, every tenth one starting a compose project of ten,
 // every seventh in a crash loop and every thirteenth with a failing
 // check, so that the table draws groups and notes.
-const ROWS_INSPECT = `shift 3
+const ROWS_INSPECT = `shift 5
 now=$(date -u +%Y-%m-%dT%H:%M:%SZ)
-printf '['
-sep=''
 for id do
   n=$(printf '%d' 0x$id)
   i=$(( (n - 0x100000) / 7919 ))
-  status=running; restarts=0; health=''
+  restarts=0; health=''
   [ $((i % 7)) -eq 0 ] && restarts=$((i % 50 + 2))
   [ $((i % 13)) -eq 0 ] && health='"Health":{"Status":"unhealthy","FailingStreak":4,"Log":[{"Start":"'$now'","End":"'$now'","ExitCode":1,"Output":"db down"}]},'
-  printf '%s{"Id":"%s","Name":"/svc-%04d","RestartCount":%d,"State":{%s"Status":"%s","StartedAt":"%s"},"HostConfig":{"RestartPolicy":{"Name":"always"}},"Config":{"Labels":{"com.docker.compose.project":"proj-%d"}}}' "$sep" "$id" $i $restarts "$health" $status $now $((i / 10))
-  sep=,
+  printf '{"id":"%s","nm":"/svc-%04d","rc":%d,"st":{%s"Status":"running","StartedAt":"%s"},"rp":{"Name":"always"},"lb":{"com.docker.compose.project":"proj-%d"}}\\n' "$id" $i $restarts "$health" $now $((i / 10))
 done
-echo ']'
 exit 0
 `;
 

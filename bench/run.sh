@@ -93,10 +93,20 @@ list_lines() {
     printf "'%s' stats --no-stream --format '{{.ID}}|{{.CPUPerc}}|{{.MemUsage}}' 2>&1\n" "$1"
 }
 
+# hullmon's inspect template (kInspectFormat), joined from the raw strings
+# of its definition.
+inspect_format() {
+    awk '/kInspectFormat\[\] =/ { on = 1 }
+        on { line = $0; while (match(line, /R"\(/)) { line = substr(line, RSTART + 3); e = index(line, ")\"")
+            printf "%s", substr(line, 1, e - 1); line = substr(line, e + 2) } }
+        on && /;$/ { exit }' "$here/src/engine/inspect_details.h"
+}
+
 # The rows' inspect command line on the runtime $1 for the identifiers of
-# the file $2 (separated by commas), as hullmon builds it.
+# the file $2 (separated by commas), as hullmon builds it: the template,
+# then the ids; the engine's standard error is not the reference's to read.
 rows_line() {
-    printf "'%s' inspect --type container %s 2>/dev/null\n" "$1" "$(tr ',' ' ' <"$2")"
+    printf "'%s' inspect --type container --format '%s' %s 2>/dev/null\n" "$1" "$(inspect_format)" "$(tr ',' ' ' <"$2")"
 }
 
 # listing_fixture N DIR: ps.out and stats.out of N containers in DIR.
@@ -137,21 +147,19 @@ make_fixtures() {
         }
     }' >"$rt/logs.out"
     printf 'c0ffee01\n' >"$rt/restart.out"
-    # The rows' inspect of the 256: a container object each, with a check's
-    # log, labels and an environment, as an engine describes one.
-    awk 'BEGIN { printf "[" }
-        {
-            printf "%s{\"Id\":\"%s%052d\",\"Name\":\"/svc-%03d\",", (NR > 1 ? "," : ""), $1, 0, NR - 1
-            printf "\"State\":{\"Status\":\"running\",\"Running\":true,\"OOMKilled\":false,\"ExitCode\":0,\"Error\":\"\","
+    # The rows' inspect of the 256: a line each, as the template prints it,
+    # with a check's log, labels and the environment's names.
+    awk '{
+            printf "{\"id\":\"%s%052d\",\"nm\":\"/svc-%03d\",\"rc\":%d,", $1, 0, NR - 1, NR % 13
+            printf "\"st\":{\"Status\":\"running\",\"Running\":true,\"OOMKilled\":false,\"ExitCode\":0,\"Error\":\"\","
             printf "\"StartedAt\":\"2026-12-13T09:25:47.176739972Z\",\"FinishedAt\":\"0001-01-01T00:00:00Z\","
             printf "\"Health\":{\"Status\":\"unhealthy\",\"FailingStreak\":%d,\"Log\":[", NR % 9
             for (k = 0; k < 5; k++)
                 printf "%s{\"Start\":\"2026-12-13T09:25:4%d.1Z\",\"End\":\"2026-12-13T09:25:4%d.2Z\",\"ExitCode\":1,\"Output\":\"db down: no answer on :5432\\n\"}", (k ? "," : ""), k, k
-            printf "]}},\"RestartCount\":%d,\"HostConfig\":{\"RestartPolicy\":{\"Name\":\"always\",\"MaximumRetryCount\":0},\"Memory\":16777216},", NR % 13
-            printf "\"Config\":{\"Env\":[\"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\",\"TOKEN=s3cr3t\",\"HOME=/\"],"
-            printf "\"Labels\":{\"com.docker.compose.project\":\"shop\",\"com.docker.compose.service\":\"svc-%03d\"}}}", NR - 1
-        }
-        END { print "]" }' "$rt/ids" >"$rt/inspect.out"
+            printf "]}},\"rp\":{\"Name\":\"always\",\"MaximumRetryCount\":0},\"me\":16777216,"
+            printf "\"lb\":{\"com.docker.compose.project\":\"shop\",\"com.docker.compose.service\":\"svc-%03d\"},", NR - 1
+            printf "\"ev\":[\"PATH\",\"TOKEN\",\"HOME\"]}\n"
+        }' "$rt/ids" >"$rt/inspect.out"
     tr '\n' ',' <"$rt/ids" | sed 's/,$//' >"$work/rows.cids"
 
     list_lines "$FAKE" >"$work/list.lines"
@@ -501,7 +509,7 @@ measure control 12 "REQUEST_METHOD=POST QUERY_STRING=action=control&op=restart&c
 measure rows 12 "QUERY_STRING=action=rows&cids=$(cat "$work/rows.cids")" "sh:$B/sh2 $work/rows.lines"
 
 sandbox_note="left out (BENCH_ONLY)"
-if wanted list-podman events-podman && sandbox_up; then
+if wanted list-podman events-podman rows-podman && sandbox_up; then
     docker_bin=$SANDBOX/bin/podman
     list_lines "$docker_bin" >"$work/podman.lines"
     sed -n 1p "$work/podman.lines" >"$work/podman-ps.lines"

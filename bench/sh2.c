@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
     if (argc != 2 && !together) return 2;
     FILE *lines = fopen(argv[argc - 1], "r");
     if (!lines) return 2;
-    static char line[kMaxLines][4096];
+    static char line[kMaxLines][8192];
     pid_t pids[kMaxLines];
     int n = 0;
     while (n < kMaxLines && fgets(line[n], sizeof line[n], lines)) {
