@@ -22,12 +22,14 @@ pid_t spawn_command(const char *command, char *const *env, int *read_fd, int *er
     posix_spawnattr_t attr;
     const bool files_made = posix_spawn_file_actions_init(&files) == 0;
     const bool attr_made = posix_spawnattr_init(&attr) == 0;
-    // hullmon ignores SIGPIPE and holds back the host's signals; a runtime
-    // command must meet neither, or it would behave unlike it does from a
-    // shell (a tool writing into a closed pipe would spin on errors).
+    // hullmon ignores SIGPIPE (and the recorder SIGXFSZ) and holds back the
+    // host's signals; a runtime command must meet none of it, or it would
+    // behave unlike it does from a shell (a tool writing into a closed pipe
+    // would spin on errors).
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     for (int sig : kHeldSignals) sigaddset(&defaults, sig);
     sigset_t none;
     sigemptyset(&none);

@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -71,8 +72,9 @@ private:
     void write(record_file &file, const std::string &line);
     void complain(const std::string &text, int level);
     // Says once, until a write succeeds again, that the record cannot be
-    // written (errno tells why).
-    void trouble();
+    // written (errno tells why): `which` file, or null for the folder (its
+    // files cannot be opened or compacted).
+    void trouble(const record_file *which);
     void pause(int ms);
 
     const recorder_settings &s_;
@@ -90,6 +92,9 @@ private:
     long long started_ns_ = 0;
     bool fresh_ = false;          // no record before this start
     bool write_failing_ = false;  // a complaint about writing stands
+    // The file whose write failed (null: the folder); a write to another
+    // file that succeeds does not end the trouble.
+    const record_file *failing_ = nullptr;
     std::string stream_error_;    // the first line of the engine's that was no event
     long long next_compact_ = 0;  // monotonic
 };
@@ -100,12 +105,13 @@ void recorder::complain(const std::string &text, int level) {
     log_line(s_.log_socket, LOG_DAEMON | level, text.c_str());
 }
 
-void recorder::trouble() {
+void recorder::trouble(const record_file *which) {
     if (!write_failing_)
         complain("cannot write the record in " + (s_.state_dir.empty() ? std::string(kDefaultStateDir) : s_.state_dir) +
                      ": " + std::strerror(errno) + "; still following the engine",
                  LOG_ERR);
     write_failing_ = true;
+    failing_ = which;
 }
 
 void recorder::load() {
@@ -129,7 +135,7 @@ bool recorder::open_files() {
     bool ok = true;
     if (!events_.is_open() && !events_.open(events_path_)) ok = false;
     if (ok && !lines_.is_open() && !lines_.open(lines_path_)) ok = false;
-    if (!ok) trouble();
+    if (!ok) trouble(nullptr);
     return ok;
 }
 
@@ -137,7 +143,7 @@ void recorder::compact() {
     const long long oldest = wall_ns() - kRecordKeepSeconds * kNsPerSecond;
     const bool events_ok = compact_record(events_path_, oldest, kEventsMaxBytes);
     const bool lines_ok = compact_record(lines_path_, oldest, kLinesMaxBytes);
-    if (!events_ok || !lines_ok) trouble();
+    if (!events_ok || !lines_ok) trouble(nullptr);
     // The files were replaced: write to the new ones.
     events_.close();
     lines_.close();
@@ -148,11 +154,13 @@ void recorder::compact() {
 void recorder::write(record_file &file, const std::string &line) {
     if (!file.is_open() && !open_files()) return;
     if (!file.append(line)) {
-        trouble();
+        trouble(&file);
         return;
     }
-    if (write_failing_) complain("writing the record again", LOG_NOTICE);
-    write_failing_ = false;
+    if (write_failing_ && (!failing_ || failing_ == &file)) {
+        complain("writing the record again", LOG_NOTICE);
+        write_failing_ = false;
+    }
     if ((&file == &events_ && file.size() > kEventsMaxBytes) || (&file == &lines_ && file.size() > kLinesMaxBytes))
         compact();
 }
@@ -250,6 +258,10 @@ void recorder::pause(int ms) {
 }
 
 int recorder::run() {
+    // A file size limit (systemd's LimitFSIZE=, a shell's ulimit) would
+    // end the recorder at the write that passes it: as a full disk, that
+    // write fails instead, is taken back and said once.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!s_.rt.available) {
         complain("no container runtime found (DOCKER_BIN, or docker or podman on PATH)", LOG_ERR);
         return 1;

@@ -105,7 +105,9 @@ protected:
         spill(fake_ + "/events.sh", script);
     }
 
-    void start(const char *state_dir = nullptr) {
+    // Starts the recorder; with a file size limit (prlimit's --fsize) in
+    // place of a full disk when fsize is not 0.
+    void start(const char *state_dir = nullptr, int fsize = 0) {
         const std::string program = HULLMON_PROGRAM;
         std::vector<std::string> env = {
             "PATH=/usr/bin:/bin",
@@ -127,8 +129,12 @@ protected:
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (dir_ + "/stdout").c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         char record[] = "--record";
-        char *argv[] = {const_cast<char *>(program.c_str()), record, nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &files, nullptr, argv, envp.data()), 0);
+        std::string limit = "--fsize=" + std::to_string(fsize);
+        char prlimit[] = "/usr/bin/prlimit";
+        char *plain[] = {const_cast<char *>(program.c_str()), record, nullptr};
+        char *limited[] = {prlimit, &limit[0], const_cast<char *>(program.c_str()), record, nullptr};
+        char **argv = fsize ? limited : plain;
+        ASSERT_EQ(posix_spawn(&pid_, argv[0], &files, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&files);
     }
 
@@ -298,6 +304,39 @@ TEST_F(RecordMode, ARecordItCannotWriteIsOneComplaintAndTheAlertsGoOn) {
                   "<28>hullmon[PID]: container crash (" + id + ") died with exit code 3",
                   "<28>hullmon[PID]: container other (" + std::string(kWebId).substr(0, 12) + ") died with exit code 4",
               }));
+}
+
+TEST_F(RecordMode, AFullDiskIsOneComplaintAndTheRecordStaysWhole) {
+    if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "util-linux's prlimit is missing";
+    // Room for the first capture (about 300 bytes), not for the second.
+    std::string lines;
+    for (int i = 0; i < 3; ++i) lines += "2026-12-13T09:38:2" + std::to_string(i) + ".000000000Z a line of the app\n";
+    spill(fake_ + "/logs.out", lines);
+    events({docker_event("die", "\"exitCode\":\"3\",\"name\":\"crash\"", now_),
+            docker_event("die", "\"exitCode\":\"4\",\"name\":\"other\"", now_ + 1, kWebId)});
+    start(nullptr, 400);
+    std::vector<std::string> said_lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (const std::string &l : said()) said_lines.push_back(l);
+        return said_lines.size() >= 3;
+    }));
+    const int status = stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string complaint =
+        "cannot write the record in " + state_ + ": File too large; still following the engine";
+    EXPECT_EQ(slurp(dir_ + "/stderr"), "hullmon: " + complaint + "\n");
+    const std::string id = std::string(kId).substr(0, 12);
+    EXPECT_EQ(said_lines,
+              (std::vector<std::string>{
+                  "<27>hullmon[PID]: " + complaint,
+                  "<28>hullmon[PID]: container crash (" + id + ") died with exit code 3",
+                  "<28>hullmon[PID]: container other (" + std::string(kWebId).substr(0, 12) + ") died with exit code 4",
+              }));
+    // Both deaths are recorded; of their captures, the first alone, whole.
+    EXPECT_EQ(count_lines(slurp(state_ + "/events.jsonl")), 2);
+    const std::string captures = slurp(state_ + "/lines.jsonl");
+    EXPECT_EQ(count_lines(captures), 1);
+    EXPECT_EQ(captures.back(), '\n');
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // every reader must skip, a torn last line, appends, and compaction by age
 // and by size.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +172,32 @@ TEST_F(RecordFiles, ATornLastLineIsSkippedAndCutBeforeTheNextAppend) {
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(RecordFiles, ALineTheDiskCutsShortIsTakenBack) {
+    // A file size limit stands in for a full disk: the write that passes
+    // it goes out in part, then fails.
+    const std::string path = dir_ + "/events.jsonl";
+    record_file file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.append("{\"t\":1}\n"));
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 12;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    errno = 0;
+    const bool written = file.append("{\"t\":2,\"pad\":\"xxxxxxxx\"}\n");
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(slurp(path), "{\"t\":1}\n");
+    // Room again: the next line follows the whole ones.
+    ASSERT_TRUE(file.append("{\"t\":3}\n"));
+    EXPECT_EQ(slurp(path), "{\"t\":1}\n{\"t\":3}\n");
 }
 
 TEST_F(RecordFiles, AFileLongerThanAReadIsReadWhole) {
