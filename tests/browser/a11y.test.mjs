@@ -65,14 +65,16 @@ const NODE = {
   'stats.out': '3f2a9c1d7e5b|1.25%|12.5MiB / 1GiB\n',
   'logs.out': LOG_LINES.join('\n') + '\n',
 };
-// web and db as one compose project, as the rows action tells it.
-const composed = (name, service) => ({
-  Id: CONTAINERS.find((c) => c[1] === name)[0],
-  Name: '/' + name,
-  State: { Status: name === 'web' ? 'running' : 'exited', ExitCode: name === 'web' ? 0 : 137 },
-  Config: { Labels: { 'com.docker.compose.project': 'shop', 'com.docker.compose.service': service } },
-});
-const GROUPED = { ...NODE, 'inspect.out': JSON.stringify([composed('web', 'web'), composed('db', 'db')]) + '\n' };
+// web and db as one compose project, as the engine prints them through
+// the inspect template (one line each) for the rows action.
+const composed = (name, service) =>
+  JSON.stringify({
+    id: CONTAINERS.find((c) => c[1] === name)[0],
+    nm: '/' + name,
+    st: { Status: name === 'web' ? 'running' : 'exited', ExitCode: name === 'web' ? 0 : 137 },
+    lb: { 'com.docker.compose.project': 'shop', 'com.docker.compose.service': service },
+  });
+const GROUPED = { ...NODE, 'inspect.out': composed('web', 'web') + '\n' + composed('db', 'db') + '\n' };
 
 // The listing fails: the badge and the note show their failure colours and
 // the empty-table message stands in for the rows.
