@@ -57,3 +57,36 @@ bool capture_append(capture_text *cap, const char *data, size_t n) {
     start[cap->length] = '\0';
     return true;
 }
+
+namespace {
+
+void hand_line(const char *text, size_t length, line_sink &sink) {
+    if (length && text[length - 1] == '\r') --length;
+    sink.line(text, length);
+}
+
+}  // namespace
+
+void capture_hand_lines(const capture_text &cap, line_cursor *cursor, line_sink &sink) {
+    const char *const text = cap.text.get();
+    // The byte before the last append may have become a line feed since:
+    // the scan goes back over it.
+    size_t from = cursor->start + cursor->scanned;
+    if (from > cursor->start) --from;
+    while (from < cap.length) {
+        const char *lf = static_cast<const char *>(std::memchr(text + from, '\n', cap.length - from));
+        if (!lf) break;
+        const size_t end = static_cast<size_t>(lf - text);
+        hand_line(text + cursor->start, end - cursor->start, sink);
+        cursor->start = end + 1;
+        from = cursor->start;
+    }
+    cursor->scanned = cap.length - cursor->start;
+}
+
+void capture_hand_rest(const capture_text &cap, line_cursor *cursor, line_sink &sink) {
+    capture_hand_lines(cap, cursor, sink);
+    if (cursor->start < cap.length) hand_line(cap.text.get() + cursor->start, cap.length - cursor->start, sink);
+    cursor->start = cap.length;
+    cursor->scanned = 0;
+}

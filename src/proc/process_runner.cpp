@@ -20,12 +20,16 @@ namespace {
 constexpr size_t kReadChunk = 65536;
 // Time a command gets between SIGTERM and SIGKILL once the deadline passed.
 constexpr int kGraceSeconds = 1;
+// Pause after each read of a command whose lines are read as they come.
+constexpr int kGatherMs = 1;
 
 // One of a command's two output streams: the read end of its pipe and
 // what came through it.
 struct stream {
     int fd = -1;  // -1 once closed
     capture_text cap;
+    line_sink *lines = nullptr;  // takes the lines as they come, when set
+    line_cursor handed;
 };
 
 struct child {
@@ -73,6 +77,7 @@ void read_output(child &c, stream &s) {
     ssize_t n = read(s.fd, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
+        if (s.lines) capture_hand_rest(s.cap, &s.handed, *s.lines);
         close_stream(s);
         return;
     }
@@ -81,7 +86,9 @@ void read_output(child &c, stream &s) {
         c.overflow = true;
         kill(-c.pid, SIGKILL);
         close_output(c);
+        return;
     }
+    if (s.lines) capture_hand_lines(s.cap, &s.handed, *s.lines);
 }
 
 // Gives a stream that printed nothing its text, the empty one. Returns
@@ -133,10 +140,22 @@ int exit_status_of(int wait_status) {
 }
 
 void process_runner::run(const char *const *commands, command_output *out, int count) {
+    line_sink *const none[kMaxCommands] = {};
+    run_each(commands, out, none, count);
+}
+
+void process_runner::run_lines(const char *command, command_output *out, line_sink &lines) {
+    const char *const commands[] = {command};
+    line_sink *const sinks[] = {&lines};
+    run_each(commands, out, sinks, 1);
+}
+
+void process_runner::run_each(const char *const *commands, command_output *out, line_sink *const *sinks, int count) {
     if (count > kMaxCommands) count = kMaxCommands;
 
     child kids[kMaxCommands];
     for (int i = 0; i < count; ++i) {
+        kids[i].out.lines = sinks[i];
         // A host that has gone already gets no new command.
         if (!host_hung_up()) kids[i].pid = spawn_command(commands[i], env_, &kids[i].out.fd, &kids[i].err.fd);
     }
@@ -180,8 +199,17 @@ void process_runner::run(const char *const *commands, command_output *out, int c
         if (ready <= 0) continue;
         // A stream closed by an earlier read of this round (its group was
         // killed for want of memory) is not read again.
-        for (nfds_t k = 0; k < n; ++k)
-            if (fds[k].revents && from[k]->fd >= 0) read_output(*owner[k], *from[k]);
+        bool took_lines = false;
+        for (nfds_t k = 0; k < n; ++k) {
+            if (!fds[k].revents || from[k]->fd < 0) continue;
+            read_output(*owner[k], *from[k]);
+            took_lines = took_lines || (from[k]->lines && from[k]->fd >= 0);
+        }
+        // A command that writes its lines one at a time (podman's events
+        // do) would cost a wake-up, a read and a pass of the reader a
+        // line: a short pause lets its pipe gather many lines for the next
+        // read, and delays the end by at most that pause.
+        if (took_lines) poll_letting_signals_in(nullptr, 0, kGatherMs);
     }
 
     for (int i = 0; i < count; ++i) {

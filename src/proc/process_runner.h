@@ -32,8 +32,12 @@ public:
     // "NAME=VALUE" texts that must outlive the runner.
     process_runner(const deadline &until, char *const *env) : until_(until), env_(env) {}
     void run(const char *const *commands, command_output *out, int count) override;
+    void run_lines(const char *command, command_output *out, line_sink &lines) override;
 
 private:
+    // run's work; sinks[i], when not null, takes commands[i]'s lines.
+    void run_each(const char *const *commands, command_output *out, line_sink *const *sinks, int count);
+
     deadline until_;
     char *const *env_;
 };

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "proc/heap_text.h"
+#include "proc/line_sink.h"
 
 // What one runtime command left behind; the action that ran the command
 // owns it.
@@ -41,4 +42,10 @@ public:
     // out[i] for commands[i]. Returns once every one has ended or has been
     // ended; nothing it started is left running.
     virtual void run(const char *const *commands, command_output *out, int count) = 0;
+
+    // Runs one command line as run does, and also hands each line of its
+    // output to `lines` as it comes (see line_sink.h), from within the
+    // wait. out still receives the whole output: a failed command's reply
+    // quotes it, and what the lines were read into is then let go.
+    virtual void run_lines(const char *command, command_output *out, line_sink &lines) = 0;
 };

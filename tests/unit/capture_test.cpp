@@ -132,6 +132,75 @@ TEST(CaptureAppend, FoldsOnlyCrDirectlyBeforeLf) {
     }
 }
 
+// Keeps the lines a runner hands over.
+struct kept_lines : line_sink {
+    std::vector<std::string> lines;
+    void line(const char *text, size_t length) noexcept override { lines.emplace_back(text, length); }
+};
+
+// An output handed over in reads of every size from one byte to all of it:
+// the same lines each time, split where the whole text splits.
+TEST(CaptureHandLines, SameLinesWhateverTheReads) {
+    const struct {
+        std::string output;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\nb", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"\n\n", {"", ""}},
+        // A CR folded with its LF across reads; a lone one kept within a
+        // line; a last CR, and a CR before a folded pair, dropped.
+        {"one\r\ntwo\rthree\r", {"one", "two\rthree"}},
+        {"a\r\r\nb", {"a", "b"}},
+        {std::string("x\0y\nz", 5), {std::string("x\0y", 3), "z"}},
+        {"a long line of several reads\n", {"a long line of several reads"}},
+    };
+    for (const auto &c : cases) {
+        for (size_t piece = 1; piece <= std::max<size_t>(c.output.size(), 1); ++piece) {
+            capture_text cap;
+            line_cursor cursor;
+            kept_lines got;
+            ASSERT_TRUE(capture_append(&cap, c.output.data(), 0));
+            for (size_t at = 0; at < c.output.size(); at += piece) {
+                ASSERT_TRUE(capture_append(&cap, c.output.data() + at, std::min(piece, c.output.size() - at)));
+                capture_hand_lines(cap, &cursor, got);
+            }
+            capture_hand_rest(cap, &cursor, got);
+            EXPECT_EQ(got.lines, c.lines) << c.output << " in reads of " << piece;
+        }
+    }
+}
+
+// The command waits for a file that the reader of its lines makes on its
+// first line: lines handed over only once the command has ended would
+// leave it waiting until the deadline ends it.
+TEST(ProcessRunner, HandsEachLineWhileTheCommandRuns) {
+    char dir[] = "/tmp/hullmon-runner-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string flag = std::string(dir) + "/flag";
+    struct makes_flag : kept_lines {
+        std::string flag;
+        void line(const char *text, size_t length) noexcept override {
+            kept_lines::line(text, length);
+            if (lines.size() != 1) return;
+            if (FILE *made = std::fopen(flag.c_str(), "w")) std::fclose(made);
+        }
+    } got;
+    got.flag = flag;
+    const std::string command =
+        "printf 'first\\r\\n'; while [ ! -e '" + flag + "' ]; do sleep 0.01; done; printf 'second'";
+    command_output out;
+    process_runner runner = runner_until(10);
+    runner.run_lines(command.c_str(), &out, got);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_STREQ(out.text.get(), "first\nsecond");
+    EXPECT_EQ(got.lines, (std::vector<std::string>{"first", "second"}));
+    std::remove(flag.c_str());
+    rmdir(dir);
+}
+
 TEST(ExitStatusOf, PlainCodesAndSignals) {
     EXPECT_EQ(exit_status_of(-1), -1);
     EXPECT_EQ(exit_status_of(0), 0);
