@@ -12,6 +12,7 @@
 
 #include "engine/cid.h"
 #include "engine/engine_events.h"
+#include "proc/line_sink.h"
 #include "record/record_file.h"
 #include "record/record_reader.h"
 #include "reply/reply.h"
@@ -75,6 +76,25 @@ bool merge_recorded(const char *state_dir, long long from_ns, long long until_ns
     return true;
 }
 
+// The engine's lines into the collector as they come. Memory running out
+// ends the reading (the runner's wait may not be left by an exception):
+// the reply is then the one for an output too big to hold.
+struct event_lines : line_sink {
+    explicit event_lines(long long until_ns) : collector(until_ns) {}
+
+    void line(const char *text, size_t length) noexcept override {
+        if (out_of_memory) return;
+        try {
+            collector.add_line(text, length);
+        } catch (const std::bad_alloc &) {
+            out_of_memory = true;
+        }
+    }
+
+    event_collector collector;
+    bool out_of_memory = false;
+};
+
 void write_event(json_scope &events, const engine_event &e, bool recorded) {
     // The reader keeps only times from 1970 to 2262, which all have a text.
     char time[kRfc3339MillisSize];
@@ -129,18 +149,23 @@ void action_events(const action_call &call) {
         std::snprintf(command, sizeof command,
                       "'%s' events --since %lld --until %lld --filter type=container%s --format '{{json .}}' 2>&1",
                       rt.bin, from, static_cast<long long>(now), filter);
-    const char *commands[] = {command};
+    // The lines are read while the engine still prints them, so that the
+    // reading overlaps the engine's own work; a failed command's lines
+    // are dropped, its reply quotes its text.
+    const long long until_ns = (static_cast<long long>(now) + 1) * kNsPerSecond - 1;
+    event_lines lines(until_ns);
     command_output result;
-    call.runner.run(commands, &result, 1);
+    call.runner.run_lines(command, &result, lines);
     int status = result.status;
 
-    const long long until_ns = (static_cast<long long>(now) + 1) * kNsPerSecond - 1;
+    // Memory running out while reading is as an output too big to hold: a
+    // failure, never a part.
     event_batch batch;
+    if (status == 0 && lines.out_of_memory) status = -1;
     if (status == 0) {
         try {
-            batch = collect_engine_events(result.text.get(), until_ns);
+            batch = lines.collector.finish();
         } catch (const std::bad_alloc &) {
-            // As an output too big to hold: a failure, never a part.
             status = -1;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,40 @@ struct event_batch {
 
 // Reads one line of engine output (length bytes, no line feed) into *event.
 // Returns false, leaving *event unspecified, when it is not a container
-// event of either engine's JSON form.
+// event of either engine's JSON form. Throws std::bad_alloc when memory
+// runs out.
 bool parse_engine_event(const char *line, size_t length, engine_event *event);
 
-// Reads a whole engine output (a terminated text; null reads as empty):
-// every line through parse_engine_event; empty lines and lines of blanks
-// are neither events nor skipped. Events later than until_ns are left out
-// (podman reads its log without an end time), as are the engine's exec
-// events (docker runs each health check as three of them, podman as two:
-// they would crowd out the rest) and a health status that repeats the
-// container's previous one (podman repeats it at every check; docker
-// reports only changes). Events of the same nanosecond keep the engine's
-// order.
-event_batch collect_engine_events(const char *text, long long until_ns);
+// Reads an engine's output a line at a time, as the engine prints it, into
+// an event_batch: every line through parse_engine_event; empty lines and
+// lines of blanks are neither events nor skipped. Events later than
+// until_ns are left out (podman reads its log without an end time), as are
+// the engine's exec events (docker runs each health check as three of
+// them, podman as two: they would crowd out the rest) and a health status
+// that repeats the container's previous one (podman repeats it at every
+// check; docker reports only changes). Events of the same nanosecond keep
+// the engine's order.
+struct event_line_reader;
+
+class event_collector {
+public:
+    explicit event_collector(long long until_ns);
+    ~event_collector();
+    event_collector(const event_collector &) = delete;
+    event_collector &operator=(const event_collector &) = delete;
+
+    // One line (length bytes, no line feed; a CR before it already gone).
+    // Throws std::bad_alloc when memory runs out; what was read stays.
+    void add_line(const char *line, size_t length);
+
+    // Hands over the events of every line so far, newest first, cut to
+    // kMaxEvents; the collector starts again empty. Throws std::bad_alloc
+    // when memory runs out.
+    event_batch finish();
+
+private:
+    long long until_ns_;
+    std::unique_ptr<event_line_reader> reader_;  // its buffers serve every line
+    std::vector<engine_event> all_;
+    long long skipped_ = 0;
+};

@@ -22,6 +22,19 @@ std::string podman_line(const std::string &status, const std::string &extra, con
            "\",\"Type\":\"container\",\"Attributes\":{}}";
 }
 
+// The batch of a whole output, its lines handed over one by one as the
+// runner hands them (split at each line feed, the last one without).
+event_batch collect_lines(const std::string &text, long long until_ns) {
+    event_collector collector(until_ns);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        collector.add_line(text.data() + at, end - at);
+        at = end + 1;
+    }
+    return collector.finish();
+}
+
 struct line_case {
     const char *what;
     std::string line;
@@ -75,6 +88,34 @@ TEST(EngineEvents, LineForms) {
         {"docker: seconds past 2262 without timeNano",
          R"({"Type":"container","Action":"die","Actor":{"ID":")" + kId + R"("},"time":9223372037})", false, 0, "", "",
          -1, ""},
+        // Only the members of the line itself, of its actor and of the
+        // actor's attributes count, each by its last value, as in a
+        // document of the line.
+        {"podman: an id given again as no text", podman_line("died", "", "2026-12-13T09:38:23Z") + ",\"ID\":7}", false,
+         0, "", "", -1, ""},
+        {"podman: the line's own name and code, not its attributes'",
+         R"({"ContainerExitCode":3,"ID":")" + kId +
+             R"(","Name":"crash","Status":"died","Time":"2026-12-13T09:38:23Z","Attributes":{"Name":"inner","ContainerExitCode":9}})",
+         true, 1797154703000000000, "crash", "die", 3, ""},
+        {"docker: names deeper than the attributes are not the container's",
+         R"({"Name":"top","Type":"container","Action":"die","Actor":{"ID":")" + kId +
+             R"(","Attributes":{"name":"w","exitCode":"3","x":{"name":"deep","exitCode":"9"}}},"timeNano":7})",
+         true, 7, "w", "die", 3, ""},
+        {"docker: a later actor without an id takes the earlier's place",
+         R"({"Type":"container","Action":"die","Actor":{"ID":")" + kId +
+             R"("},"Actor":{"Attributes":{"name":"n"}},"timeNano":1})",
+         false, 0, "", "", -1, ""},
+        {"docker: an actor that is an array",
+         R"({"Type":"container","Action":"die","Actor":[{"ID":")" + kId + R"("}],"timeNano":1})", false, 0, "", "", -1,
+         ""},
+        {"docker: a fraction of a timeNano is none: time counts",
+         R"({"Type":"container","Action":"start","Actor":{"ID":")" + kId + R"("},"time":5,"timeNano":5.5})", true,
+         5000000000, "", "start", -1, ""},
+        {"docker: a timeNano beyond a long long is none: time counts",
+         R"({"Type":"container","Action":"start","Actor":{"ID":")" + kId +
+             R"("},"timeNano":18446744073709551615,"time":6})",
+         true, 6000000000, "", "start", -1, ""},
+        {"text after the object", podman_line("died", "", "2026-12-13T09:38:23Z") + " x", false, 0, "", "", -1, ""},
     };
     for (const line_case &c : cases) {
         engine_event e;
@@ -103,7 +144,7 @@ TEST(EngineEvents, HealthChangesPerContainerNewestFirst) {
                              health(b.c_str(), "unhealthy", "02") + health(a.c_str(), "unhealthy", "05") +
                              health(b.c_str(), "unhealthy", "04") + health(a.c_str(), "healthy", "06") +
                              health(a.c_str(), "unhealthy", "07") + "\nnoise\n";
-    const event_batch batch = collect_engine_events(text.c_str(), 1797154800LL * 1000000000LL);
+    const event_batch batch = collect_lines(text, 1797154800LL * 1000000000LL);
     std::string got;
     for (const engine_event &e : batch.events) got += e.id.substr(0, 1) + ":" + e.health + " ";
     EXPECT_EQ(got, "a:unhealthy a:healthy a:unhealthy b:unhealthy a:starting ");
