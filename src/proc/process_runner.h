@@ -11,7 +11,10 @@
 // each into a pipe of its own that is read as it fills (all of a request's
 // commands at once, through poll). Both are folded as capture_append does.
 // Standard error never reaches the host's error log: a command line that
-// wants it with its output says "2>&1".
+// wants it with its output says "2>&1". run_lines hands the lines of
+// standard output on after each read, and then pauses 1 ms so that a
+// command writing a line at a time fills its pipe for the next read
+// instead of waking the runner once a line.
 //
 // Endings:
 //   - normal: once a command's output has ended and its shell has exited,
