@@ -78,8 +78,8 @@ export function factsTimeline(events) {
 /**
  * Asks for the facts of the listed containers when they are due: always
  * for a manual refresh, else at most every ROW_FACTS_EVERY_MS. One request
- * (one engine command) per batch of 256; each reply is drawn as it comes,
- * and only the newest round's replies are taken.
+ * (one engine command) per batch of 256, one after the other; each reply
+ * is drawn as it comes, and only the newest round's replies are taken.
  * @param {readonly string[]} ids the list's full ids
  * @param {boolean} manual
  */
@@ -94,20 +94,27 @@ export function factsAsk(ids, manual) {
   const listed = new Map(ids.map((id) => [id.slice(0, ROW_SHORT_ID), id]));
   // Containers gone from the list lose their facts.
   for (const id of facts.byId.keys()) if (listed.get(id.slice(0, ROW_SHORT_ID)) !== id) facts.byId.delete(id);
-  for (const batch of rowBatches(ids)) {
-    rowsRequest(batch).then(
-      (j) => {
+  // One batch at a time: each is an engine command that describes 256
+  // containers, and a node of thousands would otherwise run them all at
+  // once. A newer round stops an older one's next batch.
+  const batches = rowBatches(ids);
+  /** @param {number} at */
+  const ask = (at) => {
+    if (at >= batches.length || round !== facts.round) return;
+    rowsRequest(batches[at])
+      .then((j) => {
         if (round !== facts.round || !j || j.ok !== true || !Array.isArray(j.rows)) return;
         for (const f of j.rows) {
           const id = listed.get(str(f.id).slice(0, ROW_SHORT_ID));
           if (id && str(f.id).startsWith(id)) facts.byId.set(id, f);
         }
         factsHooks.came();
-      },
-      // A failed batch leaves the rows as the list drew them.
-      () => {},
-    );
-  }
+      })
+      // A failed batch leaves its rows as the list drew them.
+      .catch(() => {})
+      .then(() => ask(at + 1));
+  };
+  ask(0);
 }
 
 /**
