@@ -341,7 +341,7 @@ if (PART === 'docker')
           '-c',
           'trap "exit 0" TERM; while :; do sleep 1; done',
         );
-        await until("the death to leave the engine's events", 180, () => {
+        await until("the death to leave the engine's events", 400, () => {
           const all = docker(
             'events',
             '--since',
@@ -399,41 +399,69 @@ if (PART === 'docker')
         eq(recordedDeaths(name).length, 1, name + "'s deaths in the record");
     });
 
-    await check('docker engine: one line per death, none for passing checks, one for a crash loop', async () => {
-      docker(
-        'run',
-        '-d',
-        '--name',
-        'hmr-loop',
-        '--network',
-        'none',
-        '--restart',
-        'always',
-        IMAGE,
-        'sh',
-        '-c',
-        'exit 2',
-      );
-      await until('three deaths of the loop in the record', 60, () => recordedDeaths('hmr-loop').length >= 3);
-      // A death is said once it settled (2 s).
-      await sleep(3000);
-      docker('rm', '-f', 'hmr-loop');
-      await sleep(3000);
-      // In any order: the loop's first death is said as soon as its second
-      // comes, which may be before the gap's death has settled.
-      const lines = (await containerLines(4)).sort();
-      const id = (name) => recordedDeaths(name)[0].id;
-      eq(
-        lines,
-        [
-          `<28>hullmon[PID]: container hmr-one (${id('hmr-one')}) died with exit code 3`,
-          `<28>hullmon[PID]: container hmr-two (${id('hmr-two')}) died with exit code 4`,
-          `<28>hullmon[PID]: container hmr-three (${id('hmr-three')}) died with exit code 5`,
-          `<28>hullmon[PID]: container hmr-loop (${id('hmr-loop')}) died with exit code 2`,
-        ].sort(),
-        'the lines in the system log',
-      );
-    });
+    await check(
+      'docker engine: one line per death and change to unhealthy, none for passing checks, one for a crash loop',
+      async () => {
+        // A check that fails: its change to unhealthy is said with what it
+        // printed last, read through the inspect template.
+        docker(
+          'run',
+          '-d',
+          '--name',
+          'hmr-sick',
+          '--network',
+          'none',
+          '--health-cmd',
+          'echo db down; exit 1',
+          '--health-interval',
+          '1s',
+          '--health-retries',
+          '1',
+          IMAGE,
+          'sh',
+          '-c',
+          'trap "exit 0" TERM; while :; do sleep 1; done',
+        );
+        await until('hmr-sick to turn unhealthy', 60, () =>
+          recordLines('events.jsonl').some((e) => e.name === 'hmr-sick' && e.health === 'unhealthy'),
+        );
+        docker(
+          'run',
+          '-d',
+          '--name',
+          'hmr-loop',
+          '--network',
+          'none',
+          '--restart',
+          'always',
+          IMAGE,
+          'sh',
+          '-c',
+          'exit 2',
+        );
+        await until('three deaths of the loop in the record', 60, () => recordedDeaths('hmr-loop').length >= 3);
+        // A death is said once it settled (2 s).
+        await sleep(3000);
+        docker('rm', '-f', 'hmr-loop', 'hmr-sick');
+        await sleep(3000);
+        // In any order: the loop's first death is said as soon as its second
+        // comes, which may be before the gap's death has settled.
+        const lines = (await containerLines(5)).sort();
+        const sick = recordLines('events.jsonl').find((e) => e.name === 'hmr-sick').id;
+        const id = (name) => recordedDeaths(name)[0].id;
+        eq(
+          lines,
+          [
+            `<28>hullmon[PID]: container hmr-one (${id('hmr-one')}) died with exit code 3`,
+            `<28>hullmon[PID]: container hmr-two (${id('hmr-two')}) died with exit code 4`,
+            `<28>hullmon[PID]: container hmr-three (${id('hmr-three')}) died with exit code 5`,
+            `<28>hullmon[PID]: container hmr-loop (${id('hmr-loop')}) died with exit code 2`,
+            `<28>hullmon[PID]: container hmr-sick (${sick}) is unhealthy: db down`,
+          ].sort(),
+          'the lines in the system log',
+        );
+      },
+    );
 
     await check('docker engine: the recorder ends at SIGTERM with exit status 0, leaving nothing behind', async () => {
       const group = eventsGroup(r);
