@@ -45,8 +45,11 @@ int lines_naming(const std::string &rule, const std::string &word) {
 }
 
 TEST(SudoRules, InspectIsTheTemplateAndNothingElse) {
+    // One id or many: the rows ask for a whole page's containers in one
+    // inspect. A + and not a bound: sudo repeats a group at most 255 times,
+    // and a bounded repeat blows up sudo's compiled pattern.
     const std::string pattern =
-        "^inspect --type container --format " + escaped(kInspectFormat) + " [A-Za-z0-9_][A-Za-z0-9_.-]{0,127}$";
+        "^inspect --type container --format " + escaped(kInspectFormat) + "( [A-Za-z0-9_][A-Za-z0-9_.-]{0,127})+$";
     // sudo takes a pattern of at most 1024 characters, ^ and $ included;
     // docker's rule also needs room for an -H pinned in front.
     EXPECT_LE(pattern.size() + 64, 1024u);
