@@ -1,10 +1,12 @@
 // `hullmon --record` as a whole, against the fake runtime: what it records
 // and says of the engine's events, a recorder killed and started again, a
 // lost engine, a record it cannot write, and how it ends.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -12,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +66,52 @@ int count_lines(const std::string &text) {
     return n;
 }
 
+// The recorder starts its engine commands in process groups of their own,
+// and one killed outright leaves them behind; so do assertions that end a
+// test before its stop(). This process adopts every orphan of its own
+// (a child subreaper), and at the end of each test kills each child it
+// has, with the group the child leads, and waits for it, until none is
+// left: the recorder first, then what it started.
+class Descendants {
+public:
+    Descendants() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    Descendants(const Descendants &) = delete;
+    Descendants &operator=(const Descendants &) = delete;
+    ~Descendants() { end_all(); }
+
+    void end_all() {
+        for (std::vector<pid_t> left = children(); !left.empty(); left = children()) {
+            for (const pid_t child : left) {
+                kill(-child, SIGKILL);
+                kill(child, SIGKILL);
+                while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+        }
+    }
+
+private:
+    // The processes whose parent is this one, from /proc/N/stat.
+    static std::vector<pid_t> children() {
+        std::vector<pid_t> found;
+        const std::unique_ptr<DIR, int (*)(DIR *)> proc(opendir("/proc"), closedir);
+        if (!proc) return found;
+        const pid_t self = getpid();
+        while (const dirent *entry = readdir(proc.get())) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            const std::string stat = slurp(std::string("/proc/") + entry->d_name + "/stat");
+            // pid (comm) state ppid ...: comm may hold anything, ')' too.
+            const size_t after = stat.rfind(") ");
+            if (after == std::string::npos) continue;
+            std::istringstream rest(stat.substr(after + 2));
+            std::string state;
+            long parent = 0;
+            if (rest >> state >> parent && parent == self) found.push_back(std::atoi(entry->d_name));
+        }
+        return found;
+    }
+};
+
 class RecordMode : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,14 +134,10 @@ protected:
     }
 
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        // A recorder killed outright leaves its events command behind.
-        const std::string left = slurp(fake_ + "/events.pid");
-        if (!left.empty()) kill(-std::atoi(left.c_str()), SIGKILL);
-        close(log_fd_);
+        // Before the folder goes: a recorder still running writes into it.
+        descendants_.end_all();
+        if (log_fd_ >= 0) close(log_fd_);
+        if (dir_.empty()) return;
         const std::string command = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
@@ -99,7 +145,9 @@ protected:
     // The fake engine's events: the lines, then (unless it ends) a wait
     // without end, in its own process group as the recorder starts it.
     void events(const std::vector<std::string> &lines, const char *ending = "exec sleep 1000") {
-        std::string script = "echo $$ >\"$FAKE_RT_DIR/events.pid\"\n";
+        // The group, not $$: the recorder runs the command through sh -c,
+        // and the group is that shell's.
+        std::string script = "cut -d ' ' -f 5 /proc/$$/stat >\"$FAKE_RT_DIR/events.group\"\n";
         for (const std::string &line : lines) script += "printf '%s\\n' '" + line + "'\n";
         script += std::string(ending) + "\n";
         spill(fake_ + "/events.sh", script);
@@ -165,6 +213,9 @@ protected:
 
     std::string commands() { return slurp(dir_ + "/commands"); }
 
+    // First member, so that its destructor runs last: also when SetUp or
+    // TearDown stopped at a failed assertion.
+    Descendants descendants_;
     std::string dir_, fake_, state_;
     int log_fd_ = -1;
     pid_t pid_ = -1;
@@ -190,9 +241,9 @@ TEST_F(RecordMode, RecordsDeathsWithTheirLinesAndSaysSo) {
     const int status = stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // Nothing it started outlives it.
-    const pid_t events_pid = std::atoi(slurp(fake_ + "/events.pid").c_str());
-    EXPECT_NE(kill(-events_pid, 0), 0);
-    spill(fake_ + "/events.pid", "");
+    const pid_t events_group = std::atoi(slurp(fake_ + "/events.group").c_str());
+    ASSERT_GT(events_group, 1);
+    EXPECT_NE(kill(-events_group, 0), 0);
 
     const std::string s = std::to_string(t / 1000000000);
     const std::string until = std::to_string(t / 1000000000 + 1);
@@ -250,7 +301,9 @@ TEST_F(RecordMode, AKilledRecorderStartedAgainRecordsNoDeathTwice) {
     ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) == 1; }));
     const int status = stop(SIGKILL);
     EXPECT_TRUE(WIFSIGNALED(status));
-    kill(-std::atoi(slurp(fake_ + "/events.pid").c_str()), SIGKILL);
+    const pid_t left = std::atoi(slurp(fake_ + "/events.group").c_str());
+    ASSERT_GT(left, 1);
+    kill(-left, SIGKILL);
 
     // The engine replays the second it is asked for, and a death of that
     // same second that came after.
