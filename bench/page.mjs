@@ -73,6 +73,10 @@ async function startServer(env) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hullmon-pagebench-'));
   const www = path.join(dir, 'www');
   fs.mkdirSync(www);
+  // The record is an empty folder of the bench's own, never the machine's.
+  const state = path.join(dir, 'state');
+  fs.mkdirSync(state);
+  const vars = { HULLMON_STATE_DIR: state, ...env };
   fs.symlinkSync(NOW, path.join(www, 'hullmon'));
   fs.symlinkSync(BEFORE, path.join(www, 'hullmon-before'));
   const port = await freePort();
@@ -85,7 +89,7 @@ async function startServer(env) {
       `server.port = ${port}`,
       `server.errorlog = ${q(path.join(dir, 'error.log'))}`,
       'server.modules = ( "mod_setenv", "mod_cgi" )',
-      `setenv.add-environment = ( ${Object.entries(env)
+      `setenv.add-environment = ( ${Object.entries(vars)
         .map(([k, v]) => `${q(k)} => ${q(v)}`)
         .join(', ')} )`,
       '$HTTP["url"] =~ "^/hullmon(-before)?$" { cgi.assign = ( "" => "" ) }',

@@ -171,11 +171,14 @@ make_fixtures() {
 }
 
 # --- measuring ----------------------------------------------------------
-# The environment of a CGI run: only what a host would pass, and the
-# runtime. run_env KEY=VALUE... COMMAND... runs COMMAND in it.
+# The environment of a CGI run: only what a host would pass, the runtime,
+# and an empty record of the bench's own (never the machine's recorder's;
+# a KEY=VALUE given names another). run_env KEY=VALUE... COMMAND... runs
+# COMMAND in it.
 run_env() {
     env -i PATH="$SYS_PATH" GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 \
-        REQUEST_METHOD=GET DOCKER_BIN="$docker_bin" FAKE_RT_DIR="$work/rt" "$@"
+        REQUEST_METHOD=GET DOCKER_BIN="$docker_bin" FAKE_RT_DIR="$work/rt" \
+        HULLMON_STATE_DIR="$work/no-record" "$@"
 }
 
 median_ms() {
@@ -490,6 +493,7 @@ mkdir -p "$B"
 build
 work=$(mktemp -d)
 trap cleanup EXIT INT TERM
+mkdir "$work/no-record"
 make_fixtures
 : >"$work/results"
 docker_bin=$FAKE

@@ -87,6 +87,18 @@ put_back_users() {
 }
 cleanup() {
     [ -d "$state" ] || return 0
+    # The recorder first, and until it is gone: it writes into
+    # /var/lib/hullmon, which goes below.
+    if [ -f "$state/recorder" ]; then
+        pid=$(cat "$state/recorder")
+        i=0
+        while tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '--record'; do
+            if [ $i -lt 50 ]; then kill "$pid" 2>/dev/null || true; else kill -KILL "$pid" 2>/dev/null || true; fi
+            [ $i -ge 100 ] && break
+            i=$((i + 1))
+            sleep 0.1
+        done
+    fi
     if dpkg -s hullmon >/dev/null 2>&1; then
         # The servers' links go with their conffiles: a link left to a
         # purged file would stop the server's next start.
@@ -94,10 +106,13 @@ cleanup() {
         apt-get purge -y -q hullmon >/dev/null 2>&1 || dpkg --purge hullmon >/dev/null 2>&1 || true
     fi
     rm -f /etc/sudoers.d/hullmon
-    if [ -f "$state/recorder" ]; then
-        pid=$(cat "$state/recorder")
-        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '--record'; then kill "$pid" 2>/dev/null || true; fi
-    fi
+    # What the purge removes, also when it did not run or failed: none of
+    # it was there before the test (it skips such a machine).
+    rm -rf /var/lib/hullmon
+    rm -f /etc/systemd/system/multi-user.target.wants/hullmon-record.service \
+        /var/lib/systemd/deb-systemd-helper-enabled/hullmon-record.service.dsh-also \
+        /var/lib/systemd/deb-systemd-helper-enabled/multi-user.target.wants/hullmon-record.service \
+        /var/lib/systemd/deb-systemd-helper-masked/hullmon-record.service
     put_back_users
     for f in "$state"/saved/*.path; do
         [ -e "$f" ] || continue
@@ -254,8 +269,9 @@ if [ -z "$sink_bin" ] || [ ! -x "$sink_bin" ]; then
 fi
 missing=$("$here/scripts/sandbox.sh" -d "$sandbox" missing docker)
 [ -z "$missing" ] || { echo "skipped: missing $missing (tests/runtime/setup.sh installs it)"; exit 77; }
-if dpkg -s hullmon >/dev/null 2>&1 || [ -e /etc/sudoers.d/hullmon ] || [ -e /run/docker.sock ]; then
-    echo "skipped: hullmon, /etc/sudoers.d/hullmon or /run/docker.sock is there already: this machine is not the test's"
+if dpkg -s hullmon >/dev/null 2>&1 || [ -e /etc/sudoers.d/hullmon ] || [ -e /run/docker.sock ] ||
+    [ -e /var/lib/hullmon ] || getent passwd hullmon >/dev/null; then
+    echo "skipped: hullmon, /etc/sudoers.d/hullmon, /run/docker.sock, /var/lib/hullmon or the user hullmon is there already: this machine is not the test's"
     exit 77
 fi
 for s in apache2 nginx lighttpd; do

@@ -63,7 +63,8 @@ export async function startServer({
   const www = path.join(dir, 'www');
   const rt = path.join(dir, 'rt');
   const bin = path.join(dir, 'bin');
-  for (const d of [www, rt, bin]) fs.mkdirSync(d);
+  const state = path.join(dir, 'state');
+  for (const d of [www, rt, bin, state]) fs.mkdirSync(d);
   fs.symlinkSync(HULLMON_BIN, path.join(www, 'hullmon'));
   fs.symlinkSync(FAKE_RUNTIME, path.join(bin, 'docker'));
   const record = path.join(dir, 'record.txt');
@@ -71,8 +72,14 @@ export async function startServer({
   const port = await freePort();
 
   // Audit lines go to a socket of the test's folder that nobody reads,
-  // never into the machine's log.
-  const env = { FAKE_RT_DIR: rt, FAKE_RT_RECORD: record, HULLMON_LOG_SOCKET: path.join(dir, 'syslog.sock') };
+  // never into the machine's log; the record is an empty folder of the
+  // test's own, never the recorder's of this machine.
+  const env = {
+    FAKE_RT_DIR: rt,
+    FAKE_RT_RECORD: record,
+    HULLMON_LOG_SOCKET: path.join(dir, 'syslog.sock'),
+    HULLMON_STATE_DIR: state,
+  };
   if (runtime === 'docker') env.PATH = `${bin}:/usr/bin:/bin`;
   else env.PATH = bin + '-empty';
   if (runtime === 'custom') env.DOCKER_BIN = dockerBin;

@@ -151,6 +151,11 @@ fs.chmodSync(auditDir, 0o755);
 // so without the cleanups).
 process.on('exit', () => fs.rmSync(auditDir, { recursive: true, force: true }));
 export const AUDIT_SOCKET = path.join(auditDir, 'syslog.sock');
+// The record the program reads (the recorder's folder): an empty one of
+// this run's own, never the machine's. Every CGI run and every server the
+// tests start names it in HULLMON_STATE_DIR unless the test gives its own.
+export const EMPTY_STATE = path.join(auditDir, 'state');
+fs.mkdirSync(EMPTY_STATE, { mode: 0o755 });
 const auditFile = path.join(auditDir, 'lines');
 let auditTaken = 0;
 const auditLines = () =>
@@ -309,10 +314,16 @@ export function projectVersion(repo) {
 }
 
 // One CGI run of hullmon with only the environment `env`, the request's
-// own variables and this run's audit socket. Returns the whole output, the head (up to and with the
+// own variables, this run's audit socket and its empty record. Returns the whole output, the head (up to and with the
 // blank line), the body, the process status and its error output.
 export function cgi(hullmon, { query = '', method = 'GET', body = null, env = {}, timeout = 60000 }) {
-  const e = { QUERY_STRING: query, REQUEST_METHOD: method, HULLMON_LOG_SOCKET: AUDIT_SOCKET, ...env };
+  const e = {
+    QUERY_STRING: query,
+    REQUEST_METHOD: method,
+    HULLMON_LOG_SOCKET: AUDIT_SOCKET,
+    HULLMON_STATE_DIR: EMPTY_STATE,
+    ...env,
+  };
   if (body !== null) e.CONTENT_LENGTH = String(Buffer.byteLength(body));
   const r = spawnSync(hullmon, [], { env: e, input: body === null ? '' : body, encoding: 'utf8', timeout });
   if (r.error) throw r.error;
@@ -467,8 +478,12 @@ export async function startLighttpd(hullmon, repo, env, edit = (conf) => conf, r
       .replaceAll('@HULLMON@', hullmon)
       .replaceAll('@DOCROOT@', path.join(repo, 'deploy', 'host'))
       .replaceAll('@STATE_DIR@', state);
-    // The program's audit lines to this run's socket.
-    const audit = `setenv.set-environment += ( "HULLMON_LOG_SOCKET" => "${AUDIT_SOCKET}" )\n`;
+    // The program's audit lines to this run's socket; its record is this
+    // run's too: env's HULLMON_STATE_DIR, else the empty one.
+    const record = env.HULLMON_STATE_DIR || EMPTY_STATE;
+    const audit =
+      `setenv.set-environment += ( "HULLMON_LOG_SOCKET" => "${AUDIT_SOCKET}" )\n` +
+      `setenv.set-environment += ( "HULLMON_STATE_DIR" => "${record}" )\n`;
     fs.writeFileSync(path.join(state, 'lighttpd.conf'), edit(conf) + user + audit);
     fs.writeFileSync(path.join(state, 'error.log'), '');
     if (runAs) fs.chownSync(path.join(state, 'error.log'), runAs.uid, runAs.gid);

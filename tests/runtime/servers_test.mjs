@@ -20,6 +20,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   AUDIT_SOCKET,
+  EMPTY_STATE,
   JSON_HEAD,
   pageHead,
   SYS_PATH,
@@ -420,10 +421,12 @@ async function partNginx() {
       PATH: env.PATH,
       ACCESS_LOG: path.join(state, 'access.log'),
     });
-    // The program's audit lines to this run's socket.
+    // The program's audit lines to this run's socket, its record this
+    // run's empty one.
     const audited = site.replace(
       'fastcgi_pass unix:',
-      `fastcgi_param HULLMON_LOG_SOCKET "${AUDIT_SOCKET}";\n        fastcgi_pass unix:`,
+      `fastcgi_param HULLMON_LOG_SOCKET "${AUDIT_SOCKET}";\n` +
+        `        fastcgi_param HULLMON_STATE_DIR "${EMPTY_STATE}";\n        fastcgi_pass unix:`,
     );
     fs.writeFileSync(path.join(state, 'site.conf'), audited);
     const temps = ['client_body', 'fastcgi', 'proxy', 'uwsgi', 'scgi']
@@ -512,7 +515,10 @@ async function partApache() {
         CONTAINER_HOST: env.CONTAINER_HOST,
         PATH: env.PATH,
         ACCESS_LOG: path.join(state, 'access.log'),
-      }).replace(/^( *)SetEnv PATH .*$/m, `$&\n$1SetEnv HULLMON_LOG_SOCKET "${AUDIT_SOCKET}"`),
+      }).replace(
+        /^( *)SetEnv PATH .*$/m,
+        `$&\n$1SetEnv HULLMON_LOG_SOCKET "${AUDIT_SOCKET}"\n$1SetEnv HULLMON_STATE_DIR "${EMPTY_STATE}"`,
+      ),
     );
     fs.writeFileSync(
       conf,

@@ -29,6 +29,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   AUDIT_SOCKET,
+  EMPTY_STATE,
   JSON_HEAD,
   SYS_PATH,
   atExit,
@@ -682,6 +683,7 @@ await runChecks('setup', async () => {
         PATH: SYS_PATH,
         HULLMON_TIMEOUT: '2',
         HULLMON_LOG_SOCKET: AUDIT_SOCKET,
+        HULLMON_STATE_DIR: EMPTY_STATE,
       };
       const r = asWww(hullmon, [], env, { input });
       eq([r.status, r.err], [0, ''], "hullmon's exit status and error output");
