@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import {
   DB,
   WEB,
@@ -54,27 +55,43 @@ const NODE = {
 const LIST_CMD = 'docker ps -a --format {{.ID}}|{{.Names}}|{{.Image}}|{{.State}}|{{.Status}}|{{.Ports}}';
 const STATS_CMD = 'docker stats --no-stream --format {{.ID}}|{{.CPUPerc}}|{{.MemUsage}}';
 
+// hullmon's template for inspect --format (kInspectFormat), from its source.
+const INSPECT_FORMAT = (() => {
+  const header = fs.readFileSync(
+    path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', 'engine', 'inspect_details.h'),
+    'utf8',
+  );
+  const def = /kInspectFormat\[\] =([\s\S]*?\));\n/.exec(header);
+  return [...def[1].matchAll(/R"\((.*?)\)"/g)].map((m) => m[1]).join('');
+})();
+// The rows' facts (restarts, health, project) of the four, in one inspect.
+const ROWS_URL = `action=rows&cids=${ALL.map((c) => c.id.slice(0, 12)).join(',')}`;
+const ROWS_CMD = `docker inspect --type container --format ${INSPECT_FORMAT} ${ALL.map((c) => c.id.slice(0, 12)).join(' ')}`;
+
 // What the page's first load runs: the listing alone (the list without
-// usage) and the full list, asked nearly together. The fake runtime lists
-// in a moment, so every later refresh asks for the full list alone.
-const LOAD_CMDS = [LIST_CMD, LIST_CMD, STATS_CMD];
-const REFRESH_CMDS = [LIST_CMD, STATS_CMD];
+// usage) and the full list, asked nearly together, then the rows' facts
+// once the first rows are drawn. The fake runtime lists in a moment, so
+// every later refresh asks for the full list alone, and the facts again.
+const LOAD_CMDS = [LIST_CMD, LIST_CMD, STATS_CMD, ROWS_CMD];
+const REFRESH_CMDS = [LIST_CMD, STATS_CMD, ROWS_CMD];
+const ORDER = [LIST_CMD, STATS_CMD, ROWS_CMD];
 
 // The runtime command lines a server ran since the last call. The page asks
-// its two lists together and a list runs its two commands at the same time,
-// so a stretch of listing and usage commands may be recorded in any order:
-// each such stretch is put in one order, listings first.
+// its two lists together, a list runs its two commands at the same time and
+// the facts are asked as soon as the first list is drawn, so a stretch of
+// listing, usage and facts commands may be recorded in any order: each such
+// stretch is put in one order, listings first, the facts last.
 function runs(server) {
   const lines = server.takeRecords();
   const out = [];
   for (let i = 0; i < lines.length;) {
     let j = i;
-    while (j < lines.length && (lines[j] === LIST_CMD || lines[j] === STATS_CMD)) j++;
+    while (j < lines.length && ORDER.includes(lines[j])) j++;
     if (j === i) {
       out.push(lines[i++]);
       continue;
     }
-    out.push(...lines.slice(i, j).sort((a, b) => (a === b ? 0 : a === LIST_CMD ? -1 : 1)));
+    out.push(...lines.slice(i, j).sort((a, b) => ORDER.indexOf(a) - ORDER.indexOf(b)));
     i = j;
   }
   return out;
@@ -180,6 +197,7 @@ describe('start-up', () => {
       [
         ['GET', '/hullmon?action=list&usage=0', undefined],
         ['GET', '/hullmon?action=list', undefined],
+        ['GET', '/hullmon?' + ROWS_URL, undefined],
       ],
     );
     assert.deepEqual(runs(node), LOAD_CMDS);
@@ -544,6 +562,7 @@ describe('context', () => {
       [
         ['GET', `/plugins?plugin=docker?action=list&usage=0${ctx}`, 's3cret', null],
         ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
+        ['GET', `/plugins?plugin=docker?${ROWS_URL}${ctx}`, 's3cret', null],
         ['GET', `/plugins?plugin=docker?action=logs&cid=${WEB.id}${ctx}`, 's3cret', null],
         [
           'POST',
@@ -552,6 +571,7 @@ describe('context', () => {
           `op=start&cid=${DB.id}`,
         ],
         ['GET', `/plugins?plugin=docker?action=list${ctx}`, 's3cret', null],
+        ['GET', `/plugins?plugin=docker?${ROWS_URL}${ctx}`, 's3cret', null],
       ],
     );
     await done(p);
@@ -592,6 +612,7 @@ describe('context', () => {
         [
           [quick, header],
           [want, header],
+          [want.replace('action=list', ROWS_URL), header],
         ],
       );
       await done(p);
@@ -643,8 +664,10 @@ describe('a node password outside Latin-1', () => {
         [
           ['GET', `/hullmon?action=list&usage=0&pwd=${pwd}`, c.header, null],
           ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
+          ['GET', `/hullmon?${ROWS_URL}&pwd=${pwd}`, c.header, null],
           ['POST', `/hullmon?action=control&op=start&cid=${DB.id}&pwd=${pwd}`, c.header, `op=start&cid=${DB.id}`],
           ['GET', `/hullmon?action=list&pwd=${pwd}`, c.header, null],
+          ['GET', `/hullmon?${ROWS_URL}&pwd=${pwd}`, c.header, null],
         ],
       );
       assert.deepEqual(oneListing(runs(server)), [`docker start ${DB.id}`, ...REFRESH_CMDS]);
@@ -809,6 +832,7 @@ describe('robustness and layout', () => {
       [
         ['/hullmon?action=list&usage=0&node=lab', undefined],
         ['/hullmon?action=list&node=lab', undefined],
+        [`/hullmon?${ROWS_URL}&node=lab`, undefined],
       ],
     );
     // The system preference chose the theme, and nothing overrode it.
