@@ -18,8 +18,7 @@ import { portsShort, portsLink } from './ports.js';
  * @param {string} text
  */
 function cellMark(td, cls, text) {
-  td.appendChild(document.createTextNode(' '));
-  td.appendChild(el('span', 'mark ' + cls, text));
+  td.append(' ', el('span', 'mark ' + cls, text));
 }
 
 /**
@@ -59,17 +58,17 @@ export function cellState(td, c, why = '') {
 export function cellName(td, c) {
   // The name is the cell's first node, a text node even when empty.
   td.textContent = '';
-  td.appendChild(document.createTextNode(str(c.name)));
+  td.append(str(c.name));
   const ports = str(c.ports);
   if (!ports) return;
   const line = el('div', 'sub ports');
   line.title = ports;
   const short = portsShort(ports);
   short.entries.forEach((e, i) => {
-    if (i) line.appendChild(document.createTextNode(', '));
+    if (i) line.append(', ');
     const href = e.port === null ? null : portsLink(window.location.href, e.port);
     if (!href) {
-      line.appendChild(document.createTextNode(e.text));
+      line.append(e.text);
       return;
     }
     const a = /** @type {HTMLAnchorElement} */ (el('a', '', e.text));
@@ -78,6 +77,6 @@ export function cellName(td, c) {
     a.rel = 'noopener noreferrer';
     line.appendChild(a);
   });
-  if (short.more) line.appendChild(document.createTextNode(' +' + short.more + ' more'));
+  if (short.more) line.append(' +' + short.more + ' more');
   td.appendChild(line);
 }

@@ -53,8 +53,7 @@ function draw(j) {
       b.addEventListener('click', () =>
         openLogsBefore(detailEvents.cid, detailEvents.name, before.until, before.title, label),
       );
-      li.appendChild(document.createTextNode(' '));
-      li.appendChild(b);
+      li.append(' ', b);
     }
     ol.appendChild(li);
   }

@@ -36,7 +36,7 @@ function outputNode(output) {
     const parsed = ansiParse(line, style);
     style = parsed.end;
     for (const run of parsed.runs) pre.appendChild(logRunNode(run));
-    if (i < lines.length - 1) pre.appendChild(document.createTextNode('\n'));
+    if (i < lines.length - 1) pre.append('\n');
   });
   if (!pre.firstChild) pre.textContent = '(no output)';
   return pre;
@@ -130,10 +130,8 @@ export function drawHealth(d) {
 function runNode(run) {
   const li = el('li', run.exit_code === 0 ? 'ok' : 'bad');
   const head = el('div', 'detail-run-head');
-  head.appendChild(timeNode(run.start));
-  head.appendChild(document.createTextNode(' ' + DASH + ' exit ' + run.exit_code));
-  li.appendChild(head);
-  li.appendChild(outputNode(run.output));
+  head.append(timeNode(run.start), ' ' + DASH + ' exit ' + run.exit_code);
+  li.append(head, outputNode(run.output));
   return li;
 }
 

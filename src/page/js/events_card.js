@@ -41,9 +41,7 @@ export function eventsDraw() {
     name.setAttribute('type', 'button');
     name.setAttribute('aria-label', 'details ' + (t.name || t.id));
     name.addEventListener('click', () => events.pick(t.id, t.name));
-    li.appendChild(name);
-    li.appendChild(document.createTextNode(' '));
-    li.appendChild(el('span', 'what', timelineText(t)));
+    li.append(name, ' ', el('span', 'what', timelineText(t)));
     frag.appendChild(li);
   }
   listEl.replaceChildren(frag);

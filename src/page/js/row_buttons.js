@@ -85,8 +85,7 @@ const ROW_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
 export function rowButtons(r, ops) {
   const acts = el('div', 'acts');
   for (const op of ops) acts.appendChild(opButton(r, op, ROW_OP_CLASS[op]));
-  acts.appendChild(logsButton(r));
-  acts.appendChild(detailsButton(r));
+  acts.append(logsButton(r), detailsButton(r));
   return acts;
 }
 

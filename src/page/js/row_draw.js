@@ -52,14 +52,12 @@ function fillRow(r, tr) {
   tr.appendChild(el('td', 'mono fig', str(c.id).slice(0, 12)));
   const nc = el('td');
   cellName(nc, c);
-  tr.appendChild(nc);
-  tr.appendChild(el('td', 'mono', str(c.image)));
+  tr.append(nc, el('td', 'mono', str(c.image)));
   r.stateTd = el('td');
   tr.appendChild(r.stateTd);
   r.cpuTd = el('td', 'mono fig');
   r.memTd = el('td', 'mono fig');
-  tr.appendChild(r.cpuTd);
-  tr.appendChild(r.memTd);
+  tr.append(r.cpuTd, r.memTd);
   const ac = el('td');
   ac.appendChild(rowButtons(r, statusOps(st)));
   tr.appendChild(ac);

@@ -50,7 +50,6 @@ function spark(values, what, show) {
 export function usageCell(td, text, samples, what, show) {
   td.textContent = text || DASH;
   if (samples && samples.length >= 2) {
-    td.appendChild(document.createTextNode(' '));
-    td.appendChild(spark(samples, what, show));
+    td.append(' ', spark(samples, what, show));
   }
 }

@@ -62,51 +62,74 @@ groupsStart();
 listFollowLive(detailLive);
 watchTableEnd();
 headersStart();
-$('themeBtn').addEventListener('click', () => {
-  theme(document.documentElement.getAttribute('data-theme') === 'light' ? 'dark' : 'light');
-});
-$('refreshBtn').addEventListener('click', refresh);
-$('reloadBtn').addEventListener('click', refresh);
-$('q').addEventListener('input', () => {
-  redraw();
-  eventsDraw();
-});
-$('q').addEventListener('keydown', (e) => {
-  if (e.key === 'Enter') refresh();
-});
-$('state').addEventListener('change', redraw);
-$('logClose').addEventListener('click', closeLogs);
-$('detailClose').addEventListener('click', closeDetails);
-$('detailReload').addEventListener('click', detailsReload);
-$('detailCard').addEventListener('keydown', detailsKey);
-$('logReload').addEventListener('click', logsReload);
-$('logFollow').addEventListener('click', logsToggleFollow);
-$('logSearch').addEventListener('input', logSearchNow);
-$('logSearch').addEventListener('keydown', (e) => {
-  if (e.key !== 'Enter') return;
-  e.preventDefault();
-  logStepMatch(e.shiftKey ? -1 : 1);
-});
-$('logOnly').addEventListener('click', logToggleOnly);
-$('logWrap').addEventListener('click', logToggleWrap);
-$('logDownload').addEventListener('click', logsDownload);
-$('logTimes').addEventListener('click', logsToggleTimes);
-$('logSince').addEventListener('change', (e) => {
-  logsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
-});
-$('eventsBtn').addEventListener('click', eventsOpen);
-$('eventsSince').addEventListener('change', (e) => {
-  eventsSetSince(/** @type {HTMLSelectElement} */ (e.target).value);
-});
-$('eventsReload').addEventListener('click', eventsFetch);
-$('eventsClose').addEventListener('click', eventsClose);
+// Each control's handlers, by event: one table rather than a line each,
+// which the page's size budget notices.
+/** @type {Record<string, [string, (e: Event) => void][]>} */
+const handlers = {
+  click: [
+    [
+      'themeBtn',
+      () => theme(document.documentElement.getAttribute('data-theme') === 'light' ? 'dark' : 'light'),
+    ],
+    ['refreshBtn', refresh],
+    ['reloadBtn', refresh],
+    ['logClose', closeLogs],
+    ['detailClose', closeDetails],
+    ['detailReload', detailsReload],
+    ['logReload', logsReload],
+    ['logFollow', logsToggleFollow],
+    ['logOnly', logToggleOnly],
+    ['logWrap', logToggleWrap],
+    ['logDownload', logsDownload],
+    ['logTimes', logsToggleTimes],
+    ['eventsBtn', eventsOpen],
+    ['eventsReload', eventsFetch],
+    ['eventsClose', eventsClose],
+    ['liveBtn', liveToggle],
+    ['groupBtn', groupsToggle],
+  ],
+  input: [
+    [
+      'q',
+      () => {
+        redraw();
+        eventsDraw();
+      },
+    ],
+    ['logSearch', logSearchNow],
+  ],
+  keydown: [
+    [
+      'q',
+      (e) => {
+        if (/** @type {KeyboardEvent} */ (e).key === 'Enter') refresh();
+      },
+    ],
+    ['detailCard', detailsKey],
+    [
+      'logSearch',
+      (e) => {
+        const k = /** @type {KeyboardEvent} */ (e);
+        if (k.key !== 'Enter') return;
+        k.preventDefault();
+        logStepMatch(k.shiftKey ? -1 : 1);
+      },
+    ],
+  ],
+  change: [
+    ['state', redraw],
+    ['logSince', (e) => logsSetSince(/** @type {HTMLSelectElement} */ (e.target).value)],
+    ['eventsSince', (e) => eventsSetSince(/** @type {HTMLSelectElement} */ (e.target).value)],
+  ],
+};
+for (const [type, list] of Object.entries(handlers)) {
+  for (const [id, handler] of list) $(id).addEventListener(type, handler);
+}
 // An entry of the node's timeline opens that container's details.
 eventsStart((id) => {
   const c = containerOf(id);
   if (c) openDetailsAndTimeline(c);
 }, listRuntimeBin);
-$('liveBtn').addEventListener('click', liveToggle);
-$('groupBtn').addEventListener('click', groupsToggle);
 // Hidden, the page asks nothing; shown again, it catches up at once when
 // its pause was longer than the usual wait.
 document.addEventListener('visibilitychange', () => {
