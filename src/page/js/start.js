@@ -67,10 +67,7 @@ headersStart();
 /** @type {Record<string, [string, (e: Event) => void][]>} */
 const handlers = {
   click: [
-    [
-      'themeBtn',
-      () => theme(document.documentElement.getAttribute('data-theme') === 'light' ? 'dark' : 'light'),
-    ],
+    ['themeBtn', () => theme(document.documentElement.getAttribute('data-theme') === 'light' ? 'dark' : 'light')],
     ['refreshBtn', refresh],
     ['reloadBtn', refresh],
     ['logClose', closeLogs],
@@ -105,7 +102,7 @@ const handlers = {
         if (/** @type {KeyboardEvent} */ (e).key === 'Enter') refresh();
       },
     ],
-    ['detailCard', detailsKey],
+    ['detailCard', (e) => detailsKey(/** @type {KeyboardEvent} */ (e))],
     [
       'logSearch',
       (e) => {
