@@ -4,7 +4,7 @@
 // changes and memory kills shown, and a "logs before" button on each death
 // that opens the log card on the lines up to one second after it.
 import { str } from './replies.js';
-import { $, el, DOTS, failText } from './helpers.js';
+import { $, attrs, el, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
 import { TIMELINE_DAY, timelineFold, timelineText, timelineLogsBefore } from './timeline.js';
 import { openLogsBefore } from './logs.js';
@@ -47,9 +47,8 @@ function draw(j) {
     if (t.kind === 'death') {
       const before = timelineLogsBefore(t);
       const b = el('button', 'ghost sm', 'logs before');
-      b.setAttribute('type', 'button');
       const label = 'logs before ' + detailEvents.name + ' died, ' + timelineText(t);
-      b.setAttribute('aria-label', label);
+      attrs(b, { type: 'button', 'aria-label': label });
       b.addEventListener('click', () =>
         openLogsBefore(detailEvents.cid, detailEvents.name, before.until, before.title, label),
       );

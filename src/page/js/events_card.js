@@ -6,7 +6,7 @@
 // opens that container's details; on Docker Engine it says how far back
 // the engine's window reached.
 import { str } from './replies.js';
-import { $, el, DASH, DOTS, failText } from './helpers.js';
+import { $, attrs, el, DASH, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
 import { pageCard } from './card.js';
 import { factsTimeline } from './row_facts.js';
@@ -38,8 +38,7 @@ export function eventsDraw() {
   for (const t of shown) {
     const li = el('li', 'ev ev-' + t.kind);
     const name = el('button', 'linkish', t.name || t.id);
-    name.setAttribute('type', 'button');
-    name.setAttribute('aria-label', 'details ' + (t.name || t.id));
+    attrs(name, { type: 'button', 'aria-label': 'details ' + (t.name || t.id) });
     name.addEventListener('click', () => events.pick(t.id, t.name));
     li.append(name, ' ', el('span', 'what', timelineText(t)));
     frag.appendChild(li);

@@ -8,7 +8,7 @@
 // (groupActions). This part alone holds the grouping and the folds; the
 // table asks it for a header and draws.
 import { groupItems, groupLabel, groupOps } from './groups.js';
-import { el, stored, store, showToggle } from './helpers.js';
+import { attrs, el, stored, store, showToggle } from './helpers.js';
 
 /** @import { Container } from './replies.js' */
 
@@ -96,8 +96,7 @@ function groupHead(project) {
     groups.redraw();
   });
   const name = el('th');
-  name.setAttribute('scope', 'rowgroup');
-  name.setAttribute('colspan', '3');
+  attrs(name, { scope: 'rowgroup', colspan: '3' });
   name.appendChild(fold);
   tr.appendChild(name);
   const info = el('td');

@@ -64,6 +64,15 @@ export function el(tag, cls, text) {
   return e;
 }
 /**
+ * Sets each of the attributes, in the order given (one call rather than a
+ * setAttribute line each, which the page's size budget notices).
+ * @param {Element} e
+ * @param {Record<string, string>} map
+ */
+export function attrs(e, map) {
+  for (const [name, value] of Object.entries(map)) e.setAttribute(name, value);
+}
+/**
  * @param {string} text
  * @param {boolean} good
  */

@@ -35,11 +35,19 @@ const base = ctx.hub ? '/plugins?plugin=' + ctx.hub : '/hullmon';
 // ASCII password is carried faithfully. The host's route may forward the
 // query alone, so there it goes in both.
 const PWD_IN_ADDRESS = ctx.pwd !== '' && (ctx.hub !== '' || !/^[\x20-\x7e]*$/.test(ctx.pwd));
+/**
+ * One more parameter of a query, its value encoded.
+ * @param {string} name
+ * @param {string} value
+ */
+function addParam(name, value) {
+  return '&' + name + '=' + encodeURIComponent(value);
+}
 /** @param {string} u */
 function withCtx(u) {
-  if (ctx.node) u += '&node=' + encodeURIComponent(ctx.node);
-  if (ctx.sid) u += '&id=' + encodeURIComponent(ctx.sid);
-  if (PWD_IN_ADDRESS) u += '&pwd=' + encodeURIComponent(ctx.pwd);
+  if (ctx.node) u += addParam('node', ctx.node);
+  if (ctx.sid) u += addParam('id', ctx.sid);
+  if (PWD_IN_ADDRESS) u += addParam('pwd', ctx.pwd);
   return u;
 }
 /**
@@ -97,7 +105,7 @@ export function listRequest(usage) {
  * @returns {Promise<LogsAnswer | null>}
  */
 export function logsRequest(cid, window) {
-  let extra = '&cid=' + encodeURIComponent(cid);
+  let extra = addParam('cid', cid);
   if (window && window.since) extra += '&since=' + window.since;
   if (window && window.until) extra += '&until=' + window.until;
   if (window && window.timestamps) extra += '&timestamps=1';
@@ -111,7 +119,7 @@ export function logsRequest(cid, window) {
  * @returns {Promise<EventsAnswer | null>}
  */
 export function eventsRequest(since, cid) {
-  return get(url('events', '&since=' + since + (cid ? '&cid=' + encodeURIComponent(cid) : '')));
+  return get(url('events', '&since=' + since + (cid ? addParam('cid', cid) : '')));
 }
 /**
  * The details of one container, by its full id: the page's own action.
@@ -119,7 +127,7 @@ export function eventsRequest(since, cid) {
  * @returns {Promise<InspectAnswer | null>}
  */
 export function inspectRequest(cid) {
-  return get(url('inspect', '&cid=' + encodeURIComponent(cid)));
+  return get(url('inspect', addParam('cid', cid)));
 }
 /**
  * What the list cannot tell of many containers (their ids, at most 256, as

@@ -1,7 +1,7 @@
 // @ts-check
 // A usage cell of the table: its figure as text and, from two samples on,
 // a small line of the container's history beside it.
-import { DASH } from './helpers.js';
+import { attrs, DASH } from './helpers.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const SPARK_W = 60;
@@ -24,13 +24,15 @@ function spark(values, what, show) {
     pts.push((i * step).toFixed(1) + ',' + y.toFixed(1));
   });
   const svg = document.createElementNS(SVG, 'svg');
-  svg.setAttribute('class', 'spark');
-  svg.setAttribute('width', String(SPARK_W));
-  svg.setAttribute('height', String(SPARK_H));
-  svg.setAttribute('viewBox', '0 0 ' + SPARK_W + ' ' + SPARK_H);
-  svg.setAttribute('role', 'img');
   const label = what + ' lowest ' + show(lo) + ', highest ' + show(hi);
-  svg.setAttribute('aria-label', label);
+  attrs(svg, {
+    class: 'spark',
+    width: String(SPARK_W),
+    height: String(SPARK_H),
+    viewBox: '0 0 ' + SPARK_W + ' ' + SPARK_H,
+    role: 'img',
+    'aria-label': label,
+  });
   const title = document.createElementNS(SVG, 'title');
   title.textContent = label;
   svg.appendChild(title);
