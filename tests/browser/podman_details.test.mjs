@@ -11,17 +11,16 @@
 // podman or the browser cannot run here; removes its containers at the end.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import {
-  IMAGE,
-  LOOP,
-  PODMAN,
   needSandbox,
+  PODMAN,
   podman,
   prepareSandbox,
   removeContainers,
   runContainer,
+  runTrouble,
+  waitUntil,
 } from './podman_sandbox.mjs';
 
 needSandbox();
@@ -30,49 +29,15 @@ const { COUNTING, countingEnded, expectedStory, readStory } = await import('./cr
 // The page shows times on the browser's clock: the browser runs in UTC.
 process.env.TZ = 'UTC';
 
-async function waitFor(what, ok) {
-  for (let i = 0; !ok(); i++) {
-    assert.ok(i < 200, what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 let browser;
 let site;
 let memoryKill = true;
 before(async () => {
   prepareSandbox('hmd-');
-  runContainer(
-    'hmd-sick',
-    '--health-cmd',
-    'echo "db down: no answer on :5432"; exit 1',
-    '--health-retries',
-    '2',
-    IMAGE,
-    'sh',
-    '-c',
-    LOOP,
-  );
-  for (let i = 0; i < 2; i++) spawnSync(PODMAN, ['healthcheck', 'run', 'hmd-sick']);
-  runContainer('hmd-loop', '--restart', 'always', IMAGE, 'sh', '-c', 'echo starting; sleep 1; exit 3');
-  runContainer(
-    'hmd-hog',
-    '--memory',
-    '16m',
-    '--memory-swap',
-    '16m',
-    IMAGE,
-    'sh',
-    '-c',
-    'a=xxxxxxxxxxxxxxxx; i=0; while [ $i -lt 22 ]; do a="$a$a"; i=$((i+1)); done',
-  );
-  await waitFor('hmd-hog never ended', () =>
-    /^(exited|stopped)$/.test(podman('inspect', '--format', '{{.State.Status}}', 'hmd-hog')),
-  );
-  memoryKill = podman('inspect', '--format', '{{.State.ExitCode}}', 'hmd-hog') === '137';
+  memoryKill = await runTrouble('hmd-', 'db down: no answer on :5432');
   // podman restarts a container from the clean-up that conmon runs at its
   // exit (the sandbox keeps that clean-up working: scripts/sandbox-podman.sh).
-  await waitFor(
+  await waitUntil(
     'hmd-loop never restarted',
     () => Number(podman('inspect', '--format', '{{.RestartCount}}', 'hmd-loop')) > 0,
   );

@@ -81,3 +81,49 @@ export function prepareSandbox(prefix) {
   if (prep.status !== 0) throw new Error(`sandbox prepare failed: ${prep.stdout}${prep.stderr}`);
   removeContainers(prefix);
 }
+
+/** Waits, 100 ms at a time for at most 20 s, until `ok()` holds; fails with `what`. */
+export async function waitUntil(what, ok) {
+  for (let i = 0; !ok(); i++) {
+    if (i >= 200) throw new Error(what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Starts the containers in trouble that the details and the rows are read
+ * from: `<prefix>sick`, whose check prints `checkSays` and fails twice;
+ * `<prefix>loop`, which exits with code 3 and restarts for ever; and
+ * `<prefix>hog`, which outgrows a memory limit of 16 MiB. Returns once the
+ * hog has ended, with whether podman ended it with 137 (a memory kill).
+ */
+export async function runTrouble(prefix, checkSays) {
+  runContainer(
+    prefix + 'sick',
+    '--health-cmd',
+    `echo "${checkSays}"; exit 1`,
+    '--health-retries',
+    '2',
+    IMAGE,
+    'sh',
+    '-c',
+    LOOP,
+  );
+  for (let i = 0; i < 2; i++) spawnSync(PODMAN, ['healthcheck', 'run', prefix + 'sick']);
+  runContainer(prefix + 'loop', '--restart', 'always', IMAGE, 'sh', '-c', 'echo starting; sleep 1; exit 3');
+  runContainer(
+    prefix + 'hog',
+    '--memory',
+    '16m',
+    '--memory-swap',
+    '16m',
+    IMAGE,
+    'sh',
+    '-c',
+    'a=xxxxxxxxxxxxxxxx; i=0; while [ $i -lt 22 ]; do a="$a$a"; i=$((i+1)); done',
+  );
+  await waitUntil(`${prefix}hog never ended`, () =>
+    /^(exited|stopped)$/.test(podman('inspect', '--format', '{{.State.Status}}', prefix + 'hog')),
+  );
+  return podman('inspect', '--format', '{{.State.ExitCode}}', prefix + 'hog') === '137';
+}

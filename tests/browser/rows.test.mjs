@@ -7,28 +7,22 @@
 // podman or the browser cannot run here; removes its containers at the end.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import {
   IMAGE,
   LOOP,
-  PODMAN,
   needSandbox,
+  PODMAN,
   podman,
   prepareSandbox,
   removeContainers,
   runContainer,
+  runTrouble,
+  waitUntil,
 } from './podman_sandbox.mjs';
 
 needSandbox();
 const { launchBrowser, openPage, startServer, until, listed, settled, logText } = await import('./harness.mjs');
-
-async function waitFor(what, ok) {
-  for (let i = 0; !ok(); i++) {
-    assert.ok(i < 200, what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 const compose = (service) => [
   '--label',
@@ -42,20 +36,7 @@ let site;
 let memoryKill = true;
 before(async () => {
   prepareSandbox('hmr-');
-  runContainer('hmr-sick', '--health-cmd', 'echo "db down"; exit 1', '--health-retries', '2', IMAGE, 'sh', '-c', LOOP);
-  for (let i = 0; i < 2; i++) spawnSync(PODMAN, ['healthcheck', 'run', 'hmr-sick']);
-  runContainer('hmr-loop', '--restart', 'always', IMAGE, 'sh', '-c', 'echo starting; sleep 1; exit 3');
-  runContainer(
-    'hmr-hog',
-    '--memory',
-    '16m',
-    '--memory-swap',
-    '16m',
-    IMAGE,
-    'sh',
-    '-c',
-    'a=xxxxxxxxxxxxxxxx; i=0; while [ $i -lt 22 ]; do a="$a$a"; i=$((i+1)); done',
-  );
+  memoryKill = await runTrouble('hmr-', 'db down');
   runContainer('hmr-killed', '--memory', '16m', IMAGE, 'sh', '-c', LOOP);
   podman('kill', 'hmr-killed');
   // Two services that print a line each second, numbered, so that their
@@ -63,11 +44,7 @@ before(async () => {
   const say = (who) => `i=0; while :; do i=$((i+1)); echo "${who} $i"; sleep 1; done`;
   runContainer('hmr-web', ...compose('web'), IMAGE, 'sh', '-c', say('web'));
   runContainer('hmr-db', ...compose('db'), IMAGE, 'sh', '-c', say('db'));
-  await waitFor('hmr-hog never ended', () =>
-    /^(exited|stopped)$/.test(podman('inspect', '--format', '{{.State.Status}}', 'hmr-hog')),
-  );
-  memoryKill = podman('inspect', '--format', '{{.State.ExitCode}}', 'hmr-hog') === '137';
-  await waitFor(
+  await waitUntil(
     'hmr-loop never restarted',
     () => Number(podman('inspect', '--format', '{{.RestartCount}}', 'hmr-loop')) > 1,
   );
@@ -158,7 +135,7 @@ test('a compose project is a group: header, count, merged logs, one restart for 
   const before = started();
   seen.dialogs.length = 0;
   await page.getByRole('button', { name: 'restart hmr-shop', exact: true }).click();
-  await waitFor('no restart', () => seen.requests.filter((r) => r.method === 'POST').length === 2);
+  await waitUntil('no restart', () => seen.requests.filter((r) => r.method === 'POST').length === 2);
   await settled(seen, 20000);
   assert.deepEqual(seen.dialogs, [{ type: 'confirm', message: 'restart hmr-shop (2 containers)?' }]);
   const after = started();

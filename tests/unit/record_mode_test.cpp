@@ -26,23 +26,12 @@
 #include <vector>
 
 #include "engine/inspect_details.h"
+#include "file_text.h"
 
 namespace {
 
 const char kId[] = "a6b6cb52ce46aa2ad3d6a3fc6cbf4b0f03e0b0a0d7c8f3a1e3c2b0a9d8e7f6c5";
 const char kWebId[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spill(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 std::string docker_event(const std::string &action, const std::string &attributes, long long nano,
                          const char *id = kId) {

@@ -18,24 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "record/record_file.h"
 #include "record/record_line.h"
 
 namespace {
 
 const char kId[] = "3f2a9c0e41d7";
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spill(const std::string &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 std::vector<std::string> lines_of(const std::string &path) {
     std::vector<std::string> lines;
