@@ -8,7 +8,7 @@
 // (groupActions). This part alone holds the grouping and the folds; the
 // table asks it for a header and draws.
 import { groupItems, groupLabel, groupOps } from './groups.js';
-import { attrs, el, stored, store, showToggle } from './helpers.js';
+import { el, stored, store, showToggle } from './helpers.js';
 
 /** @import { Container } from './replies.js' */
 
@@ -95,20 +95,18 @@ function groupHead(project) {
     else groups.folded.add(project);
     groups.redraw();
   });
-  const name = el('th');
-  attrs(name, { scope: 'rowgroup', colspan: '3' });
-  name.appendChild(fold);
-  tr.appendChild(name);
-  const info = el('td');
-  info.setAttribute('colspan', '3');
+  // One cell under each column: the narrow layout hides the columns of
+  // the id, image, CPU and memory, and must keep the name, the count and
+  // the buttons, as it does in a container's row.
+  const cells = ['td', 'th', 'td', 'td', 'td', 'td', 'td'].map((tag) => el(tag));
+  tr.append(...cells);
+  cells[1].setAttribute('scope', 'rowgroup');
+  cells[1].appendChild(fold);
   const count = el('span', 'sub');
   const attn = el('span', 'mark code failed');
-  info.append(count, ' ', attn);
-  tr.appendChild(info);
+  cells[3].append(count, ' ', attn);
   const acts = el('div', 'acts');
-  const ac = el('td');
-  ac.appendChild(acts);
-  tr.appendChild(ac);
+  cells[6].appendChild(acts);
   /** @type {GroupHead} */
   const head = { tr, fold, count, attn, acts, ops: '', members: [] };
   groups.heads.set(project, head);
