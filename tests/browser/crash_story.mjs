@@ -109,7 +109,7 @@ export function expectedStory(engine, kind, name) {
     log,
   );
   return {
-    node: [`${name} ${run}`],
+    node: [`${name} ${run} logs before`],
     details: [`${run} logs before`, `start at ${clock(at('start'))}`, `create at ${clock(at('create'))}`],
     title: `Logs \u2014 ${name}, before it died at ${clock(last)} (code 3)`,
     times: 'true',
@@ -140,7 +140,10 @@ export async function readStory(page, name) {
     .click();
   await waitFor(page, () => document.querySelectorAll('#detailEventsBody li').length > 0);
   const details = await entries(page, 'detailEventsBody');
-  await page.getByRole('button', { name: new RegExp(`^logs before ${name} died`) }).click();
+  await page
+    .locator('#detailEventsBody')
+    .getByRole('button', { name: new RegExp(`^logs before ${name} died`) })
+    .click();
   await waitFor(page, () => document.querySelectorAll('#logBody .ln').length > 0);
   return {
     story: {

@@ -49,8 +49,8 @@ describe('the Events card', () => {
     await page.click('#eventsBtn');
     await until(page, () => document.querySelectorAll('#eventsList li').length > 0);
     assert.deepEqual(await entries(page, 'eventsList'), [
-      'crash died with code 3 \u00d73 between 09:38:10 and 09:38:30',
-      'web died with code 137 at 09:38:26',
+      'crash died with code 3 \u00d73 between 09:38:10 and 09:38:30 logs before',
+      'web died with code 137 at 09:38:26 logs before',
       'web was killed at 09:38:25',
     ]);
     assert.ok(
@@ -63,6 +63,43 @@ describe('the Events card', () => {
     await page.selectOption('#eventsSince', '86400');
     await settled(seen);
     assert.ok(seen.requests.some((r) => /[?&]action=events&since=86400(&|$)/.test(r.url)));
+    await done(p);
+  });
+});
+
+describe('the Events card, over the week', () => {
+  // A container the list no longer holds, dead the day before: the
+  // recorder may hold its lines, so its death keeps "logs before".
+  const GONE = { id: '5d1e0be1c0de' + 'd'.repeat(52), name: 'gone' };
+  const week =
+    `{"ID":"${GONE.id}","Image":"x","Name":"gone","Status":"died","ContainerExitCode":1,` +
+    `"Time":"2026-12-12T23:59:58.000000000Z","Type":"container","Attributes":{}}\n`;
+
+  test("each day under its date; a removed container's death opens its lines before", async () => {
+    const p = await open({ 'events.out': EVENTS + week, 'logs.out': '2026-12-12T23:59:57.000000000Z last words\n' });
+    const { page, seen } = p;
+    await page.click('#eventsBtn');
+    await until(page, () => document.querySelectorAll('#eventsList li').length > 0);
+    await page.selectOption('#eventsSince', '604800');
+    await settled(seen);
+    assert.ok(seen.requests.some((r) => /[?&]action=events&since=604800(&|$)/.test(r.url)));
+    await until(page, () => document.querySelector('#eventsList li').textContent === '2026-12-13');
+    assert.deepEqual(await entries(page, 'eventsList'), [
+      '2026-12-13',
+      'crash died with code 3 \u00d73 between 09:38:10 and 09:38:30 logs before',
+      'web died with code 137 at 09:38:26 logs before',
+      'web was killed at 09:38:25',
+      '2026-12-12',
+      'gone (removed) died with code 1 at 23:59:58 logs before',
+    ]);
+    assert.equal(await page.locator('#eventsList').getByRole('button', { name: 'details gone' }).count(), 0);
+    await page.getByRole('button', { name: 'logs before gone died, died with code 1 at 23:59:58' }).click();
+    await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
+    assert.equal(await page.textContent('#logTitle'), 'Logs \u2014 gone, before it died at 23:59:58 (code 1)');
+    const asked = seen.requests.filter((r) => /action=logs/.test(r.url)).at(-1).url;
+    const until_ = Date.parse('2026-12-12T23:59:58Z') / 1000 + 1;
+    // The events reply names a container by its first 12 characters.
+    assert.match(asked, new RegExp(`&cid=${GONE.id.slice(0, 12)}&until=${until_}&timestamps=1$`));
     await done(p);
   });
 });
@@ -81,7 +118,10 @@ describe("the details card's timeline", () => {
       'start at 09:38:02',
       'create at 09:38:01',
     ]);
-    await page.getByRole('button', { name: /^logs before crash died/ }).click();
+    await page
+      .locator('#detailEventsBody')
+      .getByRole('button', { name: /^logs before crash died/ })
+      .click();
     await until(page, () => document.querySelectorAll('#logBody .ln').length > 0);
     assert.equal(await page.textContent('#logTitle'), 'Logs \u2014 crash, before it died at 09:38:30 (code 3)');
     const asked = seen.requests.filter((r) => /action=logs/.test(r.url)).at(-1).url;

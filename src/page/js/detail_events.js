@@ -4,10 +4,10 @@
 // changes and memory kills shown, and a "logs before" button on each death
 // that opens the log card on the lines up to one second after it.
 import { str } from './replies.js';
-import { $, attrs, el, DOTS, failText } from './helpers.js';
+import { $, el, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
-import { TIMELINE_DAY, timelineFold, timelineText, timelineLogsBefore } from './timeline.js';
-import { openLogsBefore } from './logs.js';
+import { TIMELINE_DAY, timelineFold, timelineText } from './timeline.js';
+import { logsBeforeButton } from './logs_before.js';
 import { newestReply } from './card.js';
 import { rowHistory } from './row_note.js';
 import { detailHistory } from './detail_card.js';
@@ -44,16 +44,7 @@ function draw(j) {
   for (const t of entries) {
     const li = el('li', 'ev ev-' + t.kind);
     li.appendChild(el('span', 'what', timelineText(t)));
-    if (t.kind === 'death') {
-      const before = timelineLogsBefore(t);
-      const b = el('button', 'ghost sm', 'logs before');
-      const label = 'logs before ' + detailEvents.name + ' died, ' + timelineText(t);
-      attrs(b, { type: 'button', 'aria-label': label });
-      b.addEventListener('click', () =>
-        openLogsBefore(detailEvents.cid, detailEvents.name, before.until, before.title, label),
-      );
-      li.append(' ', b);
-    }
+    if (t.kind === 'death') li.append(' ', logsBeforeButton(t, detailEvents.cid, detailEvents.name));
     ol.appendChild(li);
   }
   body.replaceChildren(ol);

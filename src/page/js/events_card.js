@@ -3,14 +3,20 @@
 // last hour or the last 24 hours of events across the containers, shows
 // their deaths (a crash loop's folded), memory kills, kills, restarts and
 // health changes, narrowed by the list's search, each entry a button that
-// opens that container's details; on Docker Engine it says how far back
-// the engine's window reached.
+// opens that container's details, each death a "logs before" button; on
+// Docker Engine it says how far back the engine's window reached. A
+// container the last list no longer holds (removed, or recreated by
+// compose) has no details to open, but the recorder may still hold the
+// lines before its deaths: its entries say "(removed)" and keep "logs
+// before". The week's window heads each day's entries with its date.
 import { str } from './replies.js';
 import { $, attrs, el, DASH, DOTS, failText } from './helpers.js';
 import { eventsRequest } from './requests.js';
 import { pageCard } from './card.js';
+import { containerOf } from './containers.js';
+import { logsBeforeButton } from './logs_before.js';
 import { factsTimeline } from './row_facts.js';
-import { TIMELINE_HOUR, timelineFold, timelineNode, timelineText, timelineHead } from './timeline.js';
+import { TIMELINE_DAY, TIMELINE_HOUR, timelineFold, timelineNode, timelineText, timelineHead } from './timeline.js';
 
 /** @import { EventsAnswer } from './replies.js' */
 /** @import { TimelineEntry } from './timeline.js' */
@@ -35,12 +41,26 @@ export function eventsDraw() {
   const shown = timelineNode(events.entries, /** @type {HTMLInputElement} */ ($('q')).value);
   const listEl = $('eventsList');
   const frag = document.createDocumentFragment();
+  // The week's entries under their day, on the browser's calendar, as the
+  // clock times beside them are.
+  let day = '';
   for (const t of shown) {
+    if (events.since > TIMELINE_DAY) {
+      const date = new Date(t.last - new Date(t.last).getTimezoneOffset() * 6e4).toISOString().slice(0, 10);
+      if (date !== day) frag.appendChild(el('li', 'muted', (day = date)));
+    }
     const li = el('li', 'ev ev-' + t.kind);
-    const name = el('button', 'linkish', t.name || t.id);
-    attrs(name, { type: 'button', 'aria-label': 'details ' + (t.name || t.id) });
-    name.addEventListener('click', () => events.pick(t.id, t.name));
-    li.append(name, ' ', el('span', 'what', timelineText(t)));
+    const who = t.name || t.id;
+    if (containerOf(t.id)) {
+      const name = el('button', 'linkish', who);
+      attrs(name, { type: 'button', 'aria-label': 'details ' + who });
+      name.addEventListener('click', () => events.pick(t.id, t.name));
+      li.append(name);
+    } else {
+      li.append(who + ' (removed)');
+    }
+    li.append(' ', el('span', 'what', timelineText(t)));
+    if (t.kind === 'death') li.append(' ', logsBeforeButton(t, t.id, who));
     frag.appendChild(li);
   }
   listEl.replaceChildren(frag);
