@@ -66,10 +66,23 @@ export const runContainer = (name, ...opts) =>
     ...opts,
   );
 
-/** Removes every container whose name begins with `prefix`. */
+/**
+ * Removes every container whose name begins with `prefix`. A crash loop
+ * that podman is restarting at that moment refuses ("container state
+ * improper"): asked again a little later, it goes.
+ */
 export function removeContainers(prefix) {
-  const ids = podman('ps', '-a', '-q', '--filter', `name=^${prefix}`).split('\n').filter(Boolean);
-  if (ids.length) podman('rm', '-f', '-t', '0', ...ids);
+  for (let tries = 1; ; tries++) {
+    const ids = podman('ps', '-a', '-q', '--filter', `name=^${prefix}`).split('\n').filter(Boolean);
+    if (!ids.length) return;
+    try {
+      podman('rm', '-f', '-t', '0', ...ids);
+      return;
+    } catch (e) {
+      if (tries >= 5) throw e;
+      spawnSync('sleep', ['0.5']);
+    }
+  }
 }
 
 /**
