@@ -290,7 +290,9 @@ bool event_of_members(const line_members &got, engine_event *event) {
         event->action = normal_action(*status, &health);
         const std::string *name = got.name.as_text();
         event->name = name ? *name : std::string();
-        event->exit_code = event->action == "die" ? exit_code_of(got.exit_code) : -1;
+        // An exec's end carries the exec's code: the recorder reads a failed
+        // health check by it (recorder.cpp).
+        event->exit_code = event->action == "die" || event->action == "exec_died" ? exit_code_of(got.exit_code) : -1;
         if (const std::string *status_of_health = got.health.as_text()) health = *status_of_health;
     }
     if (!valid_id(*id) || event->action.empty()) return false;

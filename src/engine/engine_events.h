@@ -25,7 +25,7 @@ struct engine_event {
     std::string id;         // the container id's first 12 characters
     std::string name;       // the container's name, empty when the event lacks it
     std::string action;
-    int exit_code = -1;  // the exit code of a "die", -1 where the event has none
+    int exit_code = -1;  // the exit code of a "die" or of podman's "exec_died", -1 where the event has none
     std::string health;  // the status of a "health_status", empty otherwise
 };
 

@@ -10,6 +10,11 @@ std::string follow_command(const runtime_selection &rt, long long since) {
     // status after the colon.
     for (const char *event : {podman ? "died" : "die", "oom", "health_status", "kill", "stop", "restart"})
         line += std::string(" --filter event=") + event;
+    // podman 4.3 tells of a health check before it stores its result: the
+    // end of the check's exec says when a failed check can be read back
+    // (recorder.cpp). podman reports each check anyway, so these add one
+    // line per check; docker's three exec events per check stay out.
+    if (podman) line += " --filter event=exec_died";
     line += podman ? " --format json 2>&1" : " --format '{{json .}}' 2>&1";
     return line;
 }

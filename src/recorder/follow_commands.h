@@ -15,7 +15,9 @@ constexpr int kCaptureTail = 50;
 // end, one JSON object a line, through the engine's own filters: deaths,
 // memory kills, health changes, kills, stops and restarts.
 //   docker: events --since S --filter type=container --filter event=die ... --format '{{json .}}'
-//   podman: the same with podman's words (died) and --format json
+//   podman: the same with podman's words (died), the ends of execs
+//           (--filter event=exec_died, which tell when a health check
+//           ended) and --format json
 std::string follow_command(const runtime_selection &rt, long long since);
 
 // The last kCaptureTail lines of container `id` before `until` (Unix

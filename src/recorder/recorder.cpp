@@ -22,6 +22,7 @@
 #include "record/record_line.h"
 #include "recorder/alerts.h"
 #include "recorder/follow_commands.h"
+#include "util/date.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ constexpr long long kCompactEveryNs = 3600LL * kNsPerSecond;
 // On a first start (no record yet) the engine's older events are recorded
 // but not alerted: they are news to nobody.
 constexpr long long kFreshNs = 600LL * kNsPerSecond;
+// How often, and how far apart, a failed podman health check is read back
+// until podman stored its result (check_ended): up to 2 s.
+constexpr int kCheckStoredTries = 20;
+constexpr int kCheckStoredPauseMs = 100;
 
 long long wall_ns() {
     timespec t;
@@ -69,6 +74,12 @@ private:
     bool open_files();
     void handle(const char *line, size_t length);
     void take(const engine_event &e);
+    void check_ended(const engine_event &e);
+    // Records r under key, and says it when it is news.
+    void keep(const record_event &r, const event_key &key);
+    // The container's details through the inspect template; false when the
+    // command failed or printed no details.
+    bool inspect(const std::string &id, inspect_details *out);
     void write(record_file &file, const std::string &line);
     void complain(const std::string &text, int level);
     // Says once, until a write succeeds again, that the record cannot be
@@ -88,6 +99,7 @@ private:
     std::set<event_key> recorded_;               // events at or after the last second asked for again
     std::map<std::string, std::string> health_;  // by id: the last health status recorded
     std::map<std::string, long long> stopped_;   // by id: the last kill or stop
+    std::map<std::string, long long> checking_;  // podman, by id: the health check under way (its event's time)
     long long last_ns_ = 0;                      // the record's latest event
     long long started_ns_ = 0;
     bool fresh_ = false;          // no record before this start
@@ -97,6 +109,7 @@ private:
     const record_file *failing_ = nullptr;
     std::string stream_error_;    // the first line of the engine's that was no event
     long long next_compact_ = 0;  // monotonic
+    const bool podman_ = runtime_is_podman(s_.rt);
 };
 
 void recorder::complain(const std::string &text, int level) {
@@ -165,13 +178,28 @@ void recorder::write(record_file &file, const std::string &line) {
         compact();
 }
 
+bool recorder::inspect(const std::string &id, inspect_details *out) {
+    process_runner runner(deadline_after(monotonic_now(), s_.timeout_seconds), s_.engine_env);
+    const std::string command = inspect_command(s_.rt, id);
+    const char *commands[] = {command.c_str()};
+    command_output got;
+    runner.run(commands, &got, 1);
+    return got.status == 0 && parse_inspect_details(got.text.get(), got.length, out);
+}
+
 void recorder::take(const engine_event &e) {
+    if (e.action == "exec_died") {
+        check_ended(e);
+        return;
+    }
     static const char *const kKept[] = {"die", "oom", "health_status", "kill", "stop", "restart"};
     bool kept = false;
     for (const char *k : kKept) kept = kept || e.action == k;
     if (!kept) return;
     const event_key key(e.time_ns, e.id, e.action);
     if (recorded_.count(key)) return;
+    // podman tells of every check as it runs; the exec's end follows.
+    if (e.action == "health_status" && podman_) checking_[e.id] = e.time_ns;
     if (e.action == "health_status") {
         // podman reports every check: only changes are kept.
         std::string &last = health_[e.id];
@@ -192,9 +220,9 @@ void recorder::take(const engine_event &e) {
         r.stop = stop != stopped_.end() && e.time_ns - stop->second <= alerts::kStopLeadNs && stop->second <= e.time_ns;
     }
 
-    process_runner runner(deadline_after(monotonic_now(), s_.timeout_seconds), s_.engine_env);
     if (e.action == "die") {
         // At once: the container may be removed any moment now.
+        process_runner runner(deadline_after(monotonic_now(), s_.timeout_seconds), s_.engine_env);
         record_capture c;
         c.time_ns = e.time_ns;
         c.id = e.id;
@@ -209,19 +237,58 @@ void recorder::take(const engine_event &e) {
             write(lines_, capture_line(c));
         }
     } else if (e.action == "health_status" && e.health == "unhealthy") {
-        const std::string command = inspect_command(s_.rt, e.id);
-        const char *commands[] = {command.c_str()};
-        command_output out;
-        runner.run(commands, &out, 1);
         inspect_details details;
-        if (out.status == 0 && parse_inspect_details(out.text.get(), out.length, &details) &&
-            !details.health_log.empty())
-            r.output = details.health_log.back().output;
+        if (inspect(e.id, &details) && !details.health_log.empty()) r.output = details.health_log.back().output;
     }
+    keep(r, key);
+}
 
+// podman 4.3 writes a check's health_status event while the check runs,
+// with the status podman stored before it: the change to unhealthy that a
+// check makes shows only in the next check's event, an interval later, and
+// never after a check run by hand (`podman healthcheck run`). So when a
+// check of a container not yet unhealthy fails (its exec ended with a code
+// other than 0), the container is read back once podman stored the
+// check's result: turned unhealthy, that is the change, at the exec's end.
+// The next check's event then repeats it and is no change. A passing
+// check costs nothing; another exec (one of `podman exec`) is no check.
+void recorder::check_ended(const engine_event &e) {
+    const auto check = checking_.find(e.id);
+    if (check == checking_.end()) return;
+    const long long check_ns = check->second;
+    checking_.erase(check);
+    if (e.exit_code == 0 || health_[e.id] == "unhealthy") return;
+    inspect_details details;
+    for (int tries = 0;; ++tries) {
+        if (!inspect(e.id, &details) || details.health_log.empty()) return;
+        // podman stores the result after the exec's end: the check is in
+        // the log once the newest run ended after its event (the details
+        // keep times to the millisecond).
+        long long end_ns = 0;
+        utc_instant end;
+        if (parse_rfc3339(details.health_log.back().end, &end) && unix_ns(end, &end_ns) &&
+            end_ns >= check_ns / 1000000 * 1000000)
+            break;
+        if (tries + 1 >= kCheckStoredTries || host_hung_up()) return;
+        pause(kCheckStoredPauseMs);
+    }
+    if (details.health_status != "unhealthy") return;
+    health_[e.id] = "unhealthy";
+    record_event r;
+    r.time_ns = e.time_ns;
+    r.id = e.id;
+    r.name = e.name;
+    r.action = "health_status";
+    r.health = "unhealthy";
+    r.output = details.health_log.back().output;
+    const event_key key(r.time_ns, r.id, r.action);
+    if (!recorded_.count(key)) keep(r, key);
+}
+
+void recorder::keep(const record_event &r, const event_key &key) {
     write(events_, event_line(r));
     recorded_.insert(key);
-    if (e.time_ns > last_ns_) last_ns_ = e.time_ns;
+    if (r.time_ns > last_ns_) last_ns_ = r.time_ns;
     // The engine gives its events in time order, and the next time it is
     // asked, it starts at the second of the latest: only the keys from
     // that second on can come again.
@@ -229,7 +296,7 @@ void recorder::take(const engine_event &e) {
                     recorded_.lower_bound(event_key(last_ns_ / kNsPerSecond * kNsPerSecond, "", "")));
     for (auto it = stopped_.begin(); it != stopped_.end();)
         it = last_ns_ - it->second > alerts::kStopLeadNs ? stopped_.erase(it) : std::next(it);
-    if (!fresh_ || e.time_ns >= started_ns_ - kFreshNs) alerts_.take(r, wall_ns());
+    if (!fresh_ || r.time_ns >= started_ns_ - kFreshNs) alerts_.take(r, wall_ns());
 }
 
 void recorder::handle(const char *line, size_t length) {

@@ -6,10 +6,11 @@
 // and started again records each death once; the system log gets one line
 // per death, none for passing checks, one for a crash loop.
 //
-// The part podman does the same where it applies to podman 4.3 (no health
-// checks run without systemd): a death and its lines back after its
-// container is removed, and a killed recorder's gap filled from podman's
-// own event log, each death once.
+// The part podman does the same where it applies to podman 4.3: a death
+// and its lines back after its container is removed, a killed recorder's
+// gap filled from podman's own event log, each death once, and a check
+// that turns unhealthy (run by `podman healthcheck run`, as no systemd
+// runs its timers here) said once.
 //
 // Usage: node recorder_test.mjs [podman] --hullmon PATH --log-sink PATH --sandbox DIR --repo DIR
 // The engine, the recorder and the record's folder are removed at the end,
@@ -131,22 +132,36 @@ async function containerLines(count) {
 
 // ---------------------------------------------------------------- the engine's own word
 
-// podman's own events of `cid` over the last `since` seconds, read from
-// its event log as the events reply words them (died as die, remove as
-// destroy, exec events and repeated health left out), newest first.
-function podmanEvents(cid, since) {
+// podman's own event lines of `cid` over the last `since` seconds, oldest
+// first, as JSON.
+function podmanLog(cid, since) {
   const now = Math.floor(Date.now() / 1000);
   const args = ['events', '--since', String(now - since), '--stream=false', '--filter', 'type=container'];
   const out = docker(...args, '--filter', 'container=' + cid, '--format', 'json');
   return out
     .split('\n')
     .filter(Boolean)
-    .map((l) => JSON.parse(l))
+    .map((l) => JSON.parse(l));
+}
+
+// podman's own events of `cid` over the last `since` seconds, read from
+// its event log as the events reply words them (died as die, remove as
+// destroy, exec events and repeated health left out), newest first.
+function podmanEvents(cid, since) {
+  const lastHealth = {};
+  return podmanLog(cid, since)
     .filter((e) => !e.Status.startsWith('exec'))
+    .filter((e) => {
+      if (e.Status !== 'health_status') return true;
+      const repeated = lastHealth[e.ID] === e.health_status;
+      lastHealth[e.ID] = e.health_status;
+      return !repeated;
+    })
     .map((e) => {
       const action = { died: 'die', remove: 'destroy' }[e.Status] || e.Status.split(':')[0];
       const ev = { time: new Date(Date.parse(e.Time)).toISOString(), id: e.ID.slice(0, 12), name: e.Name, action };
       if (action === 'die' && e.ContainerExitCode !== undefined) ev.exit_code = e.ContainerExitCode;
+      if (action === 'health_status') ev.health = e.health_status;
       return ev;
     })
     .reverse();
@@ -279,6 +294,57 @@ async function partPodman() {
     );
     eq(await stopRecorder(r), { code: 0, signal: null }, 'how the recorder ended at SIGTERM');
     docker('rm', '-f', 'hmp-two');
+  });
+
+  // podman 4.3 runs checks from systemd timers, which this machine may
+  // lack: `podman healthcheck run` runs one at once, as a timer would.
+  await check('podman: a check that fails its retries is said once, passing checks never', async () => {
+    if (!r.exited) await stopRecorder(r);
+    r = startRecorder();
+    const sick = ['--health-cmd', 'echo db down; exit 1', '--health-retries', '2', '--health-interval', '1h'];
+    const fine = ['--health-cmd', 'true', '--health-interval', '1h'];
+    const loop = ['sh', '-c', 'trap "exit 0" TERM; while :; do sleep 1; done'];
+    try {
+      docker('run', '-d', '--name', 'hmp-sick', '--network', 'none', ...sick, IMAGE, ...loop);
+      docker('run', '-d', '--name', 'hmp-fine', '--network', 'none', ...fine, IMAGE, ...loop);
+      for (let i = 0; i < 2; i++) {
+        eq(run(podman, ['healthcheck', 'run', 'hmp-sick'], { env }).status, 1, 'a failed check');
+        eq(run(podman, ['healthcheck', 'run', 'hmp-fine'], { env }).status, 0, 'a passing check');
+      }
+      eq(docker('inspect', '--format', '{{.State.Health.Status}}', 'hmp-sick').trim(), 'unhealthy', "podman's word");
+      const turned = await until('the change to unhealthy in the record', 30, () =>
+        recordLines('events.jsonl').find((e) => e.name === 'hmp-sick' && e.health === 'unhealthy'),
+      );
+      // What the checks end with: the change is at the second failure's end.
+      const ended = podmanLog('hmp-sick', 3600).filter((e) => e.Status === 'exec_died');
+      eq(ended.length, 2, "the checks' ends in podman's log");
+      const at = ended[1];
+      // Said at once; a death would wait 2 s: nothing else may come.
+      await containerLines(3);
+      await sleep(2500);
+      eq(
+        (await containerLines(3)).filter((l) => l.includes('hmp-sick') || l.includes('hmp-fine')),
+        [`<28>hullmon[PID]: container hmp-sick (${turned.id}) is unhealthy: db down`],
+        'the lines in the system log',
+      );
+      const events = get('action=events&cid=hmp-sick');
+      eq(events.head, JSON_HEAD, 'events head');
+      const recorded = {
+        time: new Date(Date.parse(at.Time)).toISOString(),
+        id: at.ID.slice(0, 12),
+        name: 'hmp-sick',
+        action: 'health_status',
+        health: 'unhealthy',
+        recorded: true,
+      };
+      const expected = [...podmanEvents('hmp-sick', 86400), recorded].sort((a, b) =>
+        a.time < b.time ? 1 : a.time > b.time ? -1 : 0,
+      );
+      eq(events.body, eventsBody(events, expected), 'events body');
+      eq(await stopRecorder(r), { code: 0, signal: null }, 'how the recorder ended at SIGTERM');
+    } finally {
+      run(podman, ['rm', '-f', 'hmp-sick', 'hmp-fine'], { env, timeout: 120000 });
+    }
   });
 }
 

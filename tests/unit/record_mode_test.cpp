@@ -40,6 +40,26 @@ std::string docker_event(const std::string &action, const std::string &attribute
            "}";
 }
 
+// A time as podman writes it: RFC 3339, UTC, to the nanosecond.
+std::string rfc3339(long long nano) {
+    const time_t seconds = static_cast<time_t>(nano / 1000000000);
+    tm at = {};
+    gmtime_r(&seconds, &at);
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &at);
+    std::snprintf(text + n, sizeof text - n, ".%09lldZ", nano % 1000000000);
+    return text;
+}
+
+// One of podman's event lines (--format json); `extra` holds members of
+// the event's kind, each followed by a comma.
+std::string podman_event(const std::string &status, const std::string &extra, long long nano, const char *name = "sick",
+                         const char *id = kId) {
+    return "{" + extra + "\"ID\":\"" + id + "\",\"Image\":\"localhost/app:latest\",\"Name\":\"" + name +
+           "\",\"Status\":\"" + status + "\",\"Time\":\"" + rfc3339(nano) +
+           "\",\"Type\":\"container\",\"Attributes\":{}}";
+}
+
 // Waits (in 20 ms steps, at most 20 s) until done() holds.
 bool wait_for(const std::function<bool()> &done) {
     for (int i = 0; i < 1000; ++i) {
@@ -148,7 +168,7 @@ protected:
         const std::string program = HULLMON_PROGRAM;
         std::vector<std::string> env = {
             "PATH=/usr/bin:/bin",
-            "DOCKER_BIN=" HULLMON_FIXTURES "/fake_runtime",
+            "DOCKER_BIN=" + bin_,
             "FAKE_RT_DIR=" + fake_,
             "FAKE_RT_RECORD=" + dir_ + "/commands",
             "HULLMON_STATE_DIR=" + std::string(state_dir ? state_dir : state_.c_str()),
@@ -206,6 +226,7 @@ protected:
     // TearDown stopped at a failed assertion.
     Descendants descendants_;
     std::string dir_, fake_, state_;
+    std::string bin_ = HULLMON_FIXTURES "/fake_runtime";  // the engine the recorder runs
     int log_fd_ = -1;
     pid_t pid_ = -1;
     long long now_ = 0;
@@ -279,6 +300,80 @@ TEST_F(RecordMode, RecordsDeathsWithTheirLinesAndSaysSo) {
                   kInspectFormat + " " + id + "\n");
     EXPECT_EQ(slurp(dir_ + "/stderr"), "");
     EXPECT_EQ(slurp(dir_ + "/stdout"), "");
+}
+
+// podman 4.3 tells of a health check as it runs, with the status it stored
+// before it: the change to unhealthy is read back once the failed check's
+// exec ended and podman stored its result, and said once.
+TEST_F(RecordMode, APodmanCheckThatTurnsUnhealthyIsSaidAtItsEnd) {
+    bin_ = dir_ + "/podman";
+    ASSERT_EQ(symlink(HULLMON_FIXTURES "/fake_runtime", bin_.c_str()), 0);
+    const long long t = now_;
+    auto at = [&](int ms) { return t + ms * 1000000LL; };
+    const std::string fails = "\"ContainerExitCode\":1,";
+    events({
+        // A passing check costs nothing; an exec that is no check neither.
+        podman_event("health_status", "\"health_status\":\"healthy\",", at(50), "fine", kWebId),
+        podman_event("exec_died", "\"ContainerExitCode\":0,", at(60), "fine", kWebId),
+        podman_event("exec_died", fails, at(70)),
+        // Retries 2: the first failure leaves it starting; the second turns
+        // it unhealthy, which the next check's event repeats.
+        podman_event("health_status", "\"health_status\":\"starting\",", at(100)),
+        podman_event("exec_died", fails, at(200)),
+        podman_event("health_status", "\"health_status\":\"starting\",", at(1100)),
+        podman_event("exec_died", fails, at(1200)),
+        podman_event("health_status", "\"health_status\":\"unhealthy\",", at(2100)),
+        podman_event("exec_died", fails, at(2200)),
+        podman_event("kill", "", at(2300), "other", kWebId),
+    });
+    auto run = [&](int start, int end) {
+        return "{\"Start\":\"" + rfc3339(at(start)) + "\",\"End\":\"" + rfc3339(at(end)) +
+               "\",\"ExitCode\":1,\"Output\":\"db down\\n\"}";
+    };
+    auto details = [&](const char *status, int streak, const std::string &log) {
+        return std::string("{\"id\":\"") + kId + "\",\"st\":{\"Health\":{\"Status\":\"" + status +
+               "\",\"FailingStreak\":" + std::to_string(streak) + ",\"Log\":[" + log + "]}}}\n";
+    };
+    // Each inspect prints the next file: after the second failure podman
+    // has not yet stored it at the first look.
+    spill(fake_ + "/inspect.1", details("starting", 1, run(90, 210)));
+    spill(fake_ + "/inspect.2", details("starting", 1, run(90, 210)));
+    spill(fake_ + "/inspect.3", details("unhealthy", 2, run(90, 210) + "," + run(1090, 1210)));
+    spill(fake_ + "/inspect.sh",
+          "n=$(($(cat \"$dir/inspect.n\" 2>/dev/null || echo 0) + 1))\necho $n >\"$dir/inspect.n\"\n"
+          "cat \"$dir/inspect.$n\"\nexit 0\n");
+    start();
+    ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) >= 4; }));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (const std::string &l : said()) lines.push_back(l);
+        return !lines.empty();
+    }));
+    EXPECT_TRUE(WIFEXITED(stop(SIGTERM)));
+
+    const std::string id = std::string(kId).substr(0, 12);
+    const std::string web = std::string(kWebId).substr(0, 12);
+    EXPECT_EQ(slurp(state_ + "/events.jsonl"),
+              "{\"t\":" + std::to_string(at(50)) + ",\"id\":\"" + web +
+                  "\",\"name\":\"fine\",\"action\":\"health_status\",\"health\":\"healthy\"}\n"
+                  "{\"t\":" +
+                  std::to_string(at(100)) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"starting\"}\n"
+                  "{\"t\":" +
+                  std::to_string(at(1200)) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"unhealthy\",\"output\":"
+                  "\"db down\\n\"}\n"
+                  "{\"t\":" +
+                  std::to_string(at(2300)) + ",\"id\":\"" + web + "\",\"name\":\"other\",\"action\":\"kill\"}\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"<28>hullmon[PID]: container sick (" + id + ") is unhealthy: db down"}));
+    const std::string inspect =
+        "podman inspect --type container --format " + std::string(kInspectFormat) + " " + id + "\n";
+    EXPECT_EQ(commands(), "podman events --since " + std::to_string(now_ / 1000000000 - 7 * 86400) +
+                              " --filter type=container --filter event=died --filter event=oom --filter "
+                              "event=health_status --filter event=kill --filter event=stop --filter event=restart "
+                              "--filter event=exec_died --format json\n" +
+                              inspect + inspect + inspect);
+    EXPECT_EQ(slurp(dir_ + "/stderr"), "");
 }
 
 TEST_F(RecordMode, AKilledRecorderStartedAgainRecordsNoDeathTwice) {
