@@ -4,16 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ANSI_PLAIN, ansiParse } from '../../src/page/js/ansi.js';
-import {
-  ANSI_FG,
-  ANSI_BG,
-  ANSI_BOLD,
-  ANSI_DIM,
-  ANSI_ITALIC,
-  ANSI_UNDERLINE,
-  ansiClasses,
-  ansiRgb,
-} from '../../src/page/js/ansi_style.js';
+import { readFileSync } from 'node:fs';
+import { ansiClasses, ansiRgb } from '../../src/page/js/ansi_style.js';
 
 const E = '\x1b';
 const ST = E + '\\';
@@ -257,9 +249,15 @@ test('a 2,047-byte line cut in the middle of a sequence', () => {
   }
 });
 
-// Whatever a line holds, a run carries text, classes of the table and
-// colours from three integers, nothing else.
-const SAFE_CLASSES = new Set([ANSI_BOLD, ANSI_DIM, ANSI_ITALIC, ANSI_UNDERLINE, ...ANSI_FG, ...ANSI_BG]);
+// Whatever a line holds, a run carries text, classes the page's style sheet
+// gives a look (the attributes' and the 16 basic colours') and colours from
+// three integers, nothing else.
+const SAFE_CLASSES = new Set(
+  Array.from(
+    readFileSync(new URL('../../src/page/page.css', import.meta.url), 'utf8').matchAll(/\.(a-[a-z]\d*)\{/g),
+    (m) => m[1],
+  ),
+);
 function assertSafe(line, name) {
   const p = ansiParse(line);
   // eslint-disable-next-line no-control-regex -- control characters are what it looks for

@@ -7,40 +7,36 @@
 /** @typedef {import('./ansi.js').AnsiColour} AnsiColour */
 
 /**
- * The only classes a run's element ever gets. The 16 basic colours follow
- * the theme through the page's style sheet; the other indexed colours and
- * 24-bit ones become an rgb() style (ansiRgb).
+ * The only classes a run's element ever gets: an attribute's, or for one of
+ * the 16 basic colours, which follow the theme through the page's style
+ * sheet, its field's prefix and the index (a-f1: foreground 1, a-g12:
+ * background 12). The other indexed colours and 24-bit ones become an rgb()
+ * style (ansiRgb).
+ * @type {Readonly<Record<keyof AnsiStyle, string>>}
  */
-export const ANSI_BOLD = 'a-b';
-export const ANSI_DIM = 'a-d';
-export const ANSI_ITALIC = 'a-i';
-export const ANSI_UNDERLINE = 'a-u';
-/** @type {readonly string[]} */
-export const ANSI_FG = Object.freeze(Array.from({ length: 16 }, (_, n) => 'a-f' + n));
-/** @type {readonly string[]} */
-export const ANSI_BG = Object.freeze(Array.from({ length: 16 }, (_, n) => 'a-g' + n));
+export const ANSI_CLASS = { bold: 'a-b', dim: 'a-d', italic: 'a-i', underline: 'a-u', fg: 'a-f', bg: 'a-g' };
 
 // The 256-colour cube's six levels.
 const ANSI_CUBE = [0, 95, 135, 175, 215, 255];
 
 /**
- * The classes of a run's element, all from the table above.
+ * The classes of a run's element, all from the table above, in its order.
  * @param {AnsiStyle} s
  */
 export function ansiClasses(s) {
   let cls = '';
-  if (s.bold) cls += ' ' + ANSI_BOLD;
-  if (s.dim) cls += ' ' + ANSI_DIM;
-  if (s.italic) cls += ' ' + ANSI_ITALIC;
-  if (s.underline) cls += ' ' + ANSI_UNDERLINE;
-  if (typeof s.fg === 'number' && s.fg < 16) cls += ' ' + ANSI_FG[s.fg];
-  if (typeof s.bg === 'number' && s.bg < 16) cls += ' ' + ANSI_BG[s.bg];
+  for (const [field, name] of Object.entries(ANSI_CLASS)) {
+    const v = s[/** @type {keyof AnsiStyle} */ (field)];
+    if (v === true) cls += ' ' + name;
+    else if (typeof v === 'number' && v < 16) cls += ' ' + name + v;
+  }
   return cls.slice(1);
 }
 
 /**
- * A colour that no class stands for, as "rgb(r,g,b)" built from three
- * integers; "" for the default and the 16 basic colours.
+ * A colour that no class stands for, as "rgb(r,g,b)" of three integers
+ * (the parser makes every colour of integers of 0..255); "" for the
+ * default and the 16 basic colours.
  * @param {AnsiColour} c
  */
 export function ansiRgb(c) {
@@ -48,8 +44,7 @@ export function ansiRgb(c) {
   /** @type {readonly number[]} */
   let rgb;
   if (typeof c !== 'number') rgb = c;
-  else if (c < 232)
-    rgb = [ANSI_CUBE[Math.floor((c - 16) / 36)], ANSI_CUBE[Math.floor((c - 16) / 6) % 6], ANSI_CUBE[(c - 16) % 6]];
-  else rgb = [8 + 10 * (c - 232), 8 + 10 * (c - 232), 8 + 10 * (c - 232)];
-  return 'rgb(' + rgb.map((v) => Math.max(0, Math.min(255, Math.trunc(v)))).join(',') + ')';
+  else if (c < 232) rgb = [(c - 16) / 36, ((c - 16) / 6) % 6, (c - 16) % 6].map((v) => ANSI_CUBE[Math.floor(v)]);
+  else rgb = Array(3).fill(8 + 10 * (c - 232));
+  return 'rgb(' + rgb.join(',') + ')';
 }
