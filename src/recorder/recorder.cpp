@@ -8,6 +8,7 @@
 #include <ctime>
 #include <iterator>
 #include <map>
+#include <new>
 #include <set>
 #include <tuple>
 
@@ -78,8 +79,14 @@ private:
     // Records r under key, and says it when it is news.
     void keep(const record_event &r, const event_key &key);
     // The container's details through the inspect template; false when the
-    // command failed or printed no details.
+    // command failed or printed no details, or memory ran out reading them.
     bool inspect(const std::string &id, inspect_details *out);
+    // Captures the lines before a death into the record.
+    void capture(const engine_event &e);
+    // Says that memory ran out reading `what` of the engine's, which is
+    // then left out: one reply of the engine's, however large, never ends
+    // the recorder, and every later death is still recorded.
+    void short_of_memory(const std::string &what);
     void write(record_file &file, const std::string &line);
     void complain(const std::string &text, int level);
     // Says once, until a write succeeds again, that the record cannot be
@@ -184,7 +191,41 @@ bool recorder::inspect(const std::string &id, inspect_details *out) {
     const char *commands[] = {command.c_str()};
     command_output got;
     runner.run(commands, &got, 1);
-    return got.status == 0 && parse_inspect_details(got.text.get(), got.length, out);
+    if (got.status != 0) return false;
+    try {
+        return parse_inspect_details(got.text.get(), got.length, out);
+    } catch (const std::bad_alloc &) {
+        *out = inspect_details();
+        short_of_memory("the engine's details of container " + id);
+        return false;
+    }
+}
+
+void recorder::capture(const engine_event &e) {
+    process_runner runner(deadline_after(monotonic_now(), s_.timeout_seconds), s_.engine_env);
+    record_capture c;
+    c.time_ns = e.time_ns;
+    c.id = e.id;
+    c.name = e.name;
+    c.until = e.time_ns / kNsPerSecond + 1;
+    const std::string command = capture_command(s_.rt, e.id, c.until);
+    const char *commands[] = {command.c_str()};
+    command_output out;
+    runner.run(commands, &out, 1);
+    if (out.status != 0 || !out.text) return;
+    std::string line;
+    try {
+        c.text.assign(out.text.get(), out.length);
+        line = capture_line(c);
+    } catch (const std::bad_alloc &) {
+        short_of_memory("the lines before container " + e.id + " died");
+        return;
+    }
+    write(lines_, line);
+}
+
+void recorder::short_of_memory(const std::string &what) {
+    complain("out of memory reading " + what + ": left out; still following the engine", LOG_ERR);
 }
 
 void recorder::take(const engine_event &e) {
@@ -222,20 +263,7 @@ void recorder::take(const engine_event &e) {
 
     if (e.action == "die") {
         // At once: the container may be removed any moment now.
-        process_runner runner(deadline_after(monotonic_now(), s_.timeout_seconds), s_.engine_env);
-        record_capture c;
-        c.time_ns = e.time_ns;
-        c.id = e.id;
-        c.name = e.name;
-        c.until = e.time_ns / kNsPerSecond + 1;
-        const std::string command = capture_command(s_.rt, e.id, c.until);
-        const char *commands[] = {command.c_str()};
-        command_output out;
-        runner.run(commands, &out, 1);
-        if (out.status == 0 && out.text) {
-            c.text.assign(out.text.get(), out.length);
-            write(lines_, capture_line(c));
-        }
+        capture(e);
     } else if (e.action == "health_status" && e.health == "unhealthy") {
         inspect_details details;
         if (inspect(e.id, &details) && !details.health_log.empty()) r.output = details.health_log.back().output;
@@ -301,7 +329,14 @@ void recorder::keep(const record_event &r, const event_key &key) {
 
 void recorder::handle(const char *line, size_t length) {
     engine_event e;
-    if (parse_engine_event(line, length, &e)) {
+    bool is_event = false;
+    try {
+        is_event = parse_engine_event(line, length, &e);
+    } catch (const std::bad_alloc &) {
+        short_of_memory("an event line of " + std::to_string(length) + " bytes");
+        return;
+    }
+    if (is_event) {
         take(e);
         return;
     }

@@ -31,7 +31,9 @@
 // each command with the same clean environment, and HULLMON_TIMEOUT as
 // the deadline of each capture. A record it cannot write (a full disk, a
 // folder it may not write) is one line on err and in the system log, and
-// it goes on following; writing again when it can.
+// it goes on following; writing again when it can. So is a reply of the
+// engine's too large to read in the memory left (an event line, a
+// capture's lines, an inspect's details): that one is left out.
 
 struct recorder_settings {
     runtime_selection rt;

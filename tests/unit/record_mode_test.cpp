@@ -162,9 +162,9 @@ protected:
         spill(fake_ + "/events.sh", script);
     }
 
-    // Starts the recorder; with a file size limit (prlimit's --fsize) in
-    // place of a full disk when fsize is not 0.
-    void start(const char *state_dir = nullptr, int fsize = 0) {
+    // Starts the recorder; under prlimit with `limit` (--fsize=N in place of
+    // a full disk, --as=N to make memory run out) when it is not empty.
+    void start(const char *state_dir = nullptr, const std::string &limit = "") {
         const std::string program = HULLMON_PROGRAM;
         std::vector<std::string> env = {
             "PATH=/usr/bin:/bin",
@@ -186,11 +186,11 @@ protected:
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (dir_ + "/stdout").c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         char record[] = "--record";
-        std::string limit = "--fsize=" + std::to_string(fsize);
+        std::string limit_arg = limit;
         char prlimit[] = "/usr/bin/prlimit";
         char *plain[] = {const_cast<char *>(program.c_str()), record, nullptr};
-        char *limited[] = {prlimit, &limit[0], const_cast<char *>(program.c_str()), record, nullptr};
-        char **argv = fsize ? limited : plain;
+        char *limited[] = {prlimit, &limit_arg[0], const_cast<char *>(program.c_str()), record, nullptr};
+        char **argv = limit.empty() ? plain : limited;
         ASSERT_EQ(posix_spawn(&pid_, argv[0], &files, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&files);
     }
@@ -451,7 +451,7 @@ TEST_F(RecordMode, AFullDiskIsOneComplaintAndTheRecordStaysWhole) {
     spill(fake_ + "/logs.out", lines);
     events({docker_event("die", "\"exitCode\":\"3\",\"name\":\"crash\"", now_),
             docker_event("die", "\"exitCode\":\"4\",\"name\":\"other\"", now_ + 1, kWebId)});
-    start(nullptr, 400);
+    start(nullptr, "--fsize=400");
     std::vector<std::string> said_lines;
     ASSERT_TRUE(wait_for([&] {
         for (const std::string &l : said()) said_lines.push_back(l);
@@ -474,6 +474,53 @@ TEST_F(RecordMode, AFullDiskIsOneComplaintAndTheRecordStaysWhole) {
     const std::string captures = slurp(state_ + "/lines.jsonl");
     EXPECT_EQ(count_lines(captures), 1);
     EXPECT_EQ(captures.back(), '\n');
+}
+
+TEST_F(RecordMode, AReplyTooLargeForMemoryIsLeftOutAndTheFollowingGoesOn) {
+    if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "util-linux's prlimit is missing";
+#ifdef HULLMON_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    // Replies the engine's commands can hold but that cannot be read under
+    // a 48 MB address space: 13 MB each.
+    std::string big;
+    for (int i = 0; i < 120000; ++i) big += "SECRET=hunter2-memory-SECRET=hunter2-memory-SECRET=hunter2-memory-SECRET";
+    spill(fake_ + "/inspect.out", std::string("{\"id\":\"") + kId + "\",\"st\":{\"Error\":\"" + big + "\"}}\n");
+    std::string lines;
+    for (size_t at = 0; at < big.size(); at += 1000)
+        lines += "2026-12-13T09:38:23.000000000Z " + big.substr(at, 1000) + "\n";
+    spill(fake_ + "/logs.out", lines);
+    events({docker_event("health_status: unhealthy", "\"name\":\"sick\"", now_),
+            docker_event("die", "\"exitCode\":\"4\",\"name\":\"other\"", now_ + 1, kWebId)});
+    start(nullptr, "--as=48000000");
+    std::vector<std::string> said_lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (const std::string &l : said()) said_lines.push_back(l);
+        return said_lines.size() >= 4;
+    }));
+    const int status = stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string id = std::string(kId).substr(0, 12);
+    const std::string web = std::string(kWebId).substr(0, 12);
+    const std::string inspect =
+        "out of memory reading the engine's details of container " + id + ": left out; still following the engine";
+    const std::string capture =
+        "out of memory reading the lines before container " + web + " died: left out; still following the engine";
+    EXPECT_EQ(slurp(dir_ + "/stderr"), "hullmon: " + inspect + "\nhullmon: " + capture + "\n");
+    EXPECT_EQ(said_lines, (std::vector<std::string>{
+                              "<27>hullmon[PID]: " + inspect,
+                              "<28>hullmon[PID]: container sick (" + id + ") is unhealthy",
+                              "<27>hullmon[PID]: " + capture,
+                              "<28>hullmon[PID]: container other (" + web + ") died with exit code 4",
+                          }));
+    // Both events are recorded, without what could not be read.
+    EXPECT_EQ(slurp(state_ + "/events.jsonl"),
+              "{\"t\":" + std::to_string(now_) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"unhealthy\"}\n"
+                  "{\"t\":" +
+                  std::to_string(now_ + 1) + ",\"id\":\"" + web +
+                  "\",\"name\":\"other\",\"action\":\"die\",\"exit_code\":4}\n");
+    EXPECT_EQ(slurp(state_ + "/lines.jsonl"), "");
 }
 
 }  // namespace
