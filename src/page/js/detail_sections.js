@@ -8,7 +8,7 @@
 import { str } from './replies.js';
 import { memValue } from './usage.js';
 import { ANSI_PLAIN, ansiParse } from './ansi.js';
-import { whyAgo, whyNs, whyMemoryShare, whyCount, whyLimit } from './detail_why.js';
+import { whyAgo, whyNs, whyMemoryShare, whyFailing, whyLimit } from './detail_why.js';
 import { DASH, $, el } from './helpers.js';
 import { containerOf } from './containers.js';
 import { logRunNode } from './log_view.js';
@@ -31,13 +31,15 @@ export function fill(box, nodes) {
 function outputNode(output) {
   const pre = el('pre', 'detail-out');
   let style = ANSI_PLAIN;
-  const lines = output.replace(/\n+$/, '').split('\n');
-  lines.forEach((line, i) => {
-    const parsed = ansiParse(line, style);
-    style = parsed.end;
-    for (const run of parsed.runs) pre.appendChild(logRunNode(run));
-    if (i < lines.length - 1) pre.append('\n');
-  });
+  output
+    .replace(/\n+$/, '')
+    .split('\n')
+    .forEach((line, i) => {
+      const parsed = ansiParse(line, style);
+      style = parsed.end;
+      if (i) pre.append('\n');
+      pre.append(...parsed.runs.map(logRunNode));
+    });
   if (!pre.firstChild) pre.textContent = '(no output)';
   return pre;
 }
@@ -57,6 +59,14 @@ function timeNode(time) {
 }
 
 /**
+ * A time of the set-up, or '' for never, which the list leaves out.
+ * @param {string} time
+ */
+function setupTime(time) {
+  return time ? timeNode(time) : '';
+}
+
+/**
  * A definition list from [term, value] pairs; a value is text or a node,
  * and a pair with an empty value is left out.
  * @param {[string, string | Node][]} pairs
@@ -65,23 +75,24 @@ function defList(pairs) {
   const dl = el('dl', 'detail-dl');
   for (const [term, value] of pairs) {
     if (value === '') continue;
-    dl.appendChild(el('dt', '', term));
     const dd = el('dd');
-    if (typeof value === 'string') dd.textContent = value;
-    else dd.appendChild(value);
-    dl.appendChild(dd);
+    dd.append(value);
+    dl.append(el('dt', '', term), dd);
   }
   return dl;
 }
 
 /**
- * A list of texts, one item each, or '' when there are none.
- * @param {string[]} items
+ * A list with an item for each of the things, its text what `text` says
+ * of it, or '' when there are none.
+ * @template T
+ * @param {T[]} things
+ * @param {(thing: T) => string} text
  */
-function textList(items) {
-  if (!items.length) return '';
+function textList(things, text) {
+  if (!things.length) return '';
   const ul = el('ul', 'detail-list');
-  for (const item of items) ul.appendChild(el('li', '', item));
+  for (const thing of things) ul.append(el('li', '', text(thing)));
   return ul;
 }
 
@@ -97,33 +108,30 @@ function checkCommand(test) {
 /** @param {InspectDetails} d */
 export function drawHealth(d) {
   const h = d.health;
-  const body = $('detailHealthBody');
-  if (!h.status && !h.check.test.length) {
-    fill(body, [el('p', 'muted', 'No health check.')]);
-    return;
-  }
-  const nodes = [];
-  const said = h.status
-    ? h.status + (h.failing_streak ? ', ' + whyCount(h.failing_streak, 'failed check') + ' in a row' : '')
-    : 'not run yet';
-  nodes.push(el('p', 'detail-health-status', 'Status: ' + said));
-  if (h.log.length) {
-    const ol = el('ol', 'detail-runs');
-    ol.setAttribute('aria-label', 'last checks, newest first');
-    for (const run of h.log.slice().reverse()) ol.appendChild(runNode(run));
-    nodes.push(ol);
-  }
   const c = h.check;
-  nodes.push(
-    defList([
-      ['check', checkCommand(c.test)],
-      ['every', whyNs(c.interval_ns)],
-      ['timeout', whyNs(c.timeout_ns)],
-      ['retries', c.retries ? String(c.retries) : ''],
-      ['start period', whyNs(c.start_period_ns)],
-    ]),
-  );
-  fill(body, nodes);
+  /** @type {Node[]} */
+  const nodes = [];
+  if (!h.status && !c.test.length) nodes.push(el('p', 'muted', 'No health check.'));
+  else {
+    const said = h.status ? h.status + (h.failing_streak ? ', ' + whyFailing(h.failing_streak) : '') : 'not run yet';
+    nodes.push(el('p', 'detail-health-status', 'Status: ' + said));
+    if (h.log.length) {
+      const ol = el('ol', 'detail-runs');
+      ol.setAttribute('aria-label', 'last checks, newest first');
+      ol.append(...h.log.map(runNode).reverse());
+      nodes.push(ol);
+    }
+    nodes.push(
+      defList([
+        ['check', checkCommand(c.test)],
+        ['every', whyNs(c.interval_ns)],
+        ['timeout', whyNs(c.timeout_ns)],
+        ['retries', c.retries ? String(c.retries) : ''],
+        ['start period', whyNs(c.start_period_ns)],
+      ]),
+    );
+  }
+  fill($('detailHealthBody'), nodes);
 }
 
 /** @param {HealthRun} run */
@@ -150,25 +158,26 @@ function memoryInUse(cid) {
  */
 export function drawSetup(d, cid) {
   const l = d.limits;
-  const running = d.state.status === 'running';
-  const share = running ? whyMemoryShare(memoryInUse(cid), d) : '';
-  const policy = d.state.restart_policy;
+  const st = d.state;
+  const s = d.setup;
+  const share = st.status === 'running' ? whyMemoryShare(memoryInUse(cid), d) : '';
+  const policy = st.restart_policy;
   fill($('detailSetupBody'), [
     defList([
       ['compose project', d.compose.project],
       ['compose service', d.compose.service],
-      ['image', d.setup.image],
-      ['image id', d.setup.image_id.replace(/^sha256:/, '').slice(0, 12)],
-      ['created', d.setup.created ? timeNode(d.setup.created) : ''],
-      ['started', d.state.started_at ? timeNode(d.state.started_at) : ''],
-      ['finished', d.state.finished_at ? timeNode(d.state.finished_at) : ''],
-      ['command', d.setup.entrypoint.concat(d.setup.command).join(' ')],
-      ['working directory', d.setup.working_dir],
-      ['user', d.setup.user],
-      ['hostname', d.setup.hostname],
+      ['image', s.image],
+      ['image id', s.image_id.replace(/^sha256:/, '').slice(0, 12)],
+      ['created', setupTime(s.created)],
+      ['started', setupTime(st.started_at)],
+      ['finished', setupTime(st.finished_at)],
+      ['command', s.entrypoint.concat(s.command).join(' ')],
+      ['working directory', s.working_dir],
+      ['user', s.user],
+      ['hostname', s.hostname],
       ['restart policy', policy.name + (policy.maximum_retries ? ' (at most ' + policy.maximum_retries + ')' : '')],
-      ['restarts', String(d.state.restart_count)],
-      ['engine error', d.state.error],
+      ['restarts', String(st.restart_count)],
+      ['engine error', st.error],
       ['memory limit', share || whyLimit(l.memory)],
       ['memory and swap', whyLimit(l.memory_swap)],
       ['CPUs', l.nano_cpus > 0 ? String(l.nano_cpus / 1e9) : ''],
@@ -176,28 +185,25 @@ export function drawSetup(d, cid) {
       [
         'mounts',
         textList(
-          d.mounts.map(
-            (m) => m.type + ' ' + m.source + ' \u2192 ' + m.destination + (m.read_only ? ' (read-only)' : ''),
-          ),
+          d.mounts,
+          (m) => m.type + ' ' + m.source + ' \u2192 ' + m.destination + (m.read_only ? ' (read-only)' : ''),
         ),
       ],
       [
         'networks',
         textList(
-          d.networks.map(
-            (n) => n.name + (n.ip_address ? ' ' + n.ip_address : '') + (n.gateway ? ' via ' + n.gateway : ''),
-          ),
+          d.networks,
+          (n) => n.name + (n.ip_address ? ' ' + n.ip_address : '') + (n.gateway ? ' via ' + n.gateway : ''),
         ),
       ],
       [
         'ports',
         textList(
-          d.ports.map(
-            (p) => (p.host_port ? (p.host_ip || '*') + ':' + p.host_port + ' \u2192 ' : '') + p.container_port,
-          ),
+          d.ports,
+          (p) => (p.host_port ? (p.host_ip || '*') + ':' + p.host_port + ' \u2192 ' : '') + p.container_port,
         ),
       ],
-      ['labels', textList(Object.keys(d.labels).map((k) => k + '=' + d.labels[k]))],
+      ['labels', textList(Object.keys(d.labels), (k) => k + '=' + d.labels[k])],
       ['environment', d.env_names.join(', ')],
     ]),
   ]);

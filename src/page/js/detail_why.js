@@ -10,22 +10,26 @@ import { logThousands } from './log_merge.js';
 
 /** @typedef {import('./replies.js').InspectDetails} InspectDetails */
 
-// Signals an exit code above 128 is most often made of.
-const WHY_SIGNALS = Object.freeze({
-  1: 'SIGHUP',
-  2: 'SIGINT',
-  3: 'SIGQUIT',
-  6: 'SIGABRT',
-  9: 'SIGKILL',
-  11: 'SIGSEGV',
-  13: 'SIGPIPE',
-  15: 'SIGTERM',
-});
+// Signals an exit code above 128 is most often made of, without their
+// "SIG".
+/** @type {Record<number, string>} */
+const WHY_SIGNALS = { 1: 'HUP', 2: 'INT', 3: 'QUIT', 6: 'ABRT', 9: 'KILL', 11: 'SEGV', 13: 'PIPE', 15: 'TERM' };
 // A restarted container that has run for less than this is still in its
 // loop of restarts.
 export const WHY_LOOP_MS = 60000;
 // Longest check output the headline quotes, in characters.
 export const WHY_OUTPUT_MAX = 160;
+// A memory kill, in the same words in the headline, a row's note and the
+// timelines.
+export const WHY_OOM = 'killed for want of memory';
+// The units of a span, largest first: seconds in one, and its noun.
+/** @type {[number, string][]} */
+const WHY_UNITS = [
+  [86400, 'day'],
+  [3600, 'hour'],
+  [60, 'minute'],
+  [1, 'second'],
+];
 
 /**
  * A count and its noun: "1 restart", "1,116 restarts".
@@ -37,17 +41,23 @@ export function whyCount(n, noun) {
 }
 
 /**
+ * A check's failing streak: "3 failed checks in a row", in the headline,
+ * the Health section and a row's note alike.
+ * @param {number} n
+ */
+export function whyFailing(n) {
+  return whyCount(n, 'failed check') + ' in a row';
+}
+
+/**
  * A span of time in its largest whole unit: "less than a second",
  * "1 second", "3 minutes", "3 hours", "2 days".
  * @param {number} ms
  */
 export function whySpan(ms) {
   const s = Math.floor(ms / 1000);
-  if (s < 1) return 'less than a second';
-  if (s < 60) return whyCount(s, 'second');
-  if (s < 3600) return whyCount(Math.floor(s / 60), 'minute');
-  if (s < 86400) return whyCount(Math.floor(s / 3600), 'hour');
-  return whyCount(Math.floor(s / 86400), 'day');
+  for (const [n, unit] of WHY_UNITS) if (s >= n) return whyCount(Math.floor(s / n), unit);
+  return 'less than a second';
 }
 
 /**
@@ -64,18 +74,31 @@ export function whyAgo(time, now) {
 }
 
 /**
+ * A text cut to at most `max` characters, its last one an ellipsis where
+ * it was cut.
+ * @param {string} text
+ * @param {number} max
+ */
+export function whyCut(text, max) {
+  return text.length > max ? text.slice(0, max - 1) + '\u2026' : text;
+}
+
+/**
+ * A check's output as plain lines: escapes removed, white space folded
+ * and trimmed in each; the lines with nothing left are empty.
+ * @param {string} output
+ */
+export function whyLines(output) {
+  return output.split('\n').map((line) => ansiParse(line).text.replace(/\s+/g, ' ').trim());
+}
+
+/**
  * A check's output as the headline quotes it: escapes removed, white space
  * folded, cut at WHY_OUTPUT_MAX characters.
  * @param {string} output
  */
 export function whyOutput(output) {
-  const text = output
-    .split('\n')
-    .map((line) => ansiParse(line).text)
-    .join(' ')
-    .replace(/\s+/g, ' ')
-    .trim();
-  return text.length > WHY_OUTPUT_MAX ? text.slice(0, WHY_OUTPUT_MAX - 1) + '\u2026' : text;
+  return whyCut(whyLines(output).filter(Boolean).join(' '), WHY_OUTPUT_MAX);
 }
 
 /**
@@ -89,11 +112,20 @@ export function whyLimit(n) {
 }
 
 /**
- * The memory limit's text, "16 MiB", or empty without a limit.
- * @param {InspectDetails} d
+ * A process killed by signal n: "killed (SIGTERM)", "killed (signal 4)";
+ * a SIGKILL beside a memory limit says the limit, without claiming that
+ * the limit was what killed it. The headline and a row's note alike.
+ * @param {number} n
+ * @param {string} limit the memory limit's text, or empty without one
  */
-export function whyMemory(d) {
-  return whyLimit(d.limits.memory);
+export function whyKilled(n, limit) {
+  const name = WHY_SIGNALS[n];
+  return (
+    'killed (' +
+    (name ? 'SIG' + name : 'signal ' + n) +
+    ')' +
+    (n === 9 && limit ? '; its memory limit is ' + limit : '')
+  );
 }
 
 /**
@@ -102,15 +134,15 @@ export function whyMemory(d) {
  * @param {InspectDetails} d
  */
 function exitCause(d) {
-  const code = d.state.exit_code;
-  const limit = whyMemory(d);
-  if (d.state.oom_killed) return ': killed for want of memory' + (limit ? ' (limit ' + limit + ')' : '');
-  if (code > 128 && code < 160) {
-    const n = code - 128;
-    const name = /** @type {Record<number, string>} */ (WHY_SIGNALS)[n] || 'signal ' + n;
-    return ': killed (' + name + ')' + (n === 9 && limit ? '; its memory limit is ' + limit : '');
-  }
-  return d.state.error ? ': ' + d.state.error : '';
+  const st = d.state;
+  const code = st.exit_code;
+  const limit = whyLimit(d.limits.memory);
+  const cause = st.oom_killed
+    ? WHY_OOM + (limit ? ' (limit ' + limit + ')' : '')
+    : code > 128 && code < 160
+      ? whyKilled(code - 128, limit)
+      : st.error;
+  return cause ? ': ' + cause : '';
 }
 
 /**
@@ -119,17 +151,6 @@ function exitCause(d) {
  */
 function restarts(d) {
   return whyCount(d.state.restart_count, 'restart') + ' under policy ' + d.state.restart_policy.name;
-}
-
-/**
- * The health phrase of a running container, or empty without a check.
- * @param {InspectDetails} d
- */
-function healthPhrase(d) {
-  const h = d.health;
-  if (h.status === 'healthy') return 'healthy';
-  if (h.status === 'starting') return 'its health check is starting';
-  return '';
 }
 
 /**
@@ -159,19 +180,15 @@ export function detailWhy(d, now, lastExit = null) {
   const st = d.state;
   const status = st.status;
   const h = d.health;
-  const running = status === 'running' || status === 'paused';
-  if (status === 'restarting') {
-    const exit = lastExit || { code: st.exit_code, at: st.finished_at };
-    return 'Restarting: ' + restarts(d) + lastExitPhrase(d, exit, now) + '.';
-  }
+  const paused = status === 'paused';
+  const running = status === 'running' || paused;
   if (running && h.status === 'unhealthy') {
-    const last = h.log.length ? h.log[h.log.length - 1] : null;
+    const last = h.log.at(-1);
     const said = last ? whyOutput(last.output) : '';
     return (
       'Unhealthy: ' +
-      whyCount(h.failing_streak, 'failed check') +
-      ' in a row' +
-      (last ? (said ? '; the last one printed: ' + said : '; the last one printed nothing') : '') +
+      whyFailing(h.failing_streak) +
+      (last ? '; the last one printed' + (said ? ': ' + said : ' nothing') : '') +
       (said && /[.!?\u2026]$/.test(said) ? '' : '.')
     );
   }
@@ -179,25 +196,28 @@ export function detailWhy(d, now, lastExit = null) {
   // A container that keeps being restarted runs only for moments; podman
   // reports it running, its last exit code already gone.
   const looping = st.restart_count > 0 && st.restart_policy.name !== 'no';
-  if (status === 'running' && looping && since && now - Date.parse(st.started_at) < WHY_LOOP_MS) {
+  const again = status === 'running' && looping && since && now - Date.parse(st.started_at) < WHY_LOOP_MS;
+  if (status === 'restarting' || again) {
+    // Restarting, the engine's state still holds the exit it restarts from.
+    const exit = again ? lastExit : lastExit || { code: st.exit_code, at: st.finished_at };
     return (
       'Restarting: ' +
       restarts(d) +
-      (lastExit ? lastExitPhrase(d, lastExit, now) : '') +
-      '; running again for ' +
-      since +
+      (exit ? lastExitPhrase(d, exit, now) : '') +
+      (again ? '; running again for ' + since : '') +
       '.'
     );
   }
   if (running) {
-    const lead = status === 'paused' ? 'Paused after running for ' : 'Running for ';
-    const loop = looping ? ' after ' + restarts(d) : '';
-    const health = healthPhrase(d);
     return (
-      (since ? lead + since : status === 'paused' ? 'Paused' : 'Running') + loop + (health ? '; ' + health : '') + '.'
+      (paused ? 'Paused' : 'Running') +
+      (since ? (paused ? ' after running' : '') + ' for ' + since : '') +
+      (looping ? ' after ' + restarts(d) : '') +
+      (h.status === 'healthy' ? '; healthy' : h.status === 'starting' ? '; its health check is starting' : '') +
+      '.'
     );
   }
-  if (status === 'exited' || status === 'stopped' || status === 'dead') {
+  if (whyEnded(status)) {
     const ago = whyAgo(st.finished_at, now);
     const after = st.restart_count > 0 ? ', after ' + restarts(d) : '';
     return 'Exited ' + (ago ? ago + ' ' : '') + 'with code ' + st.exit_code + exitCause(d) + after + '.';
@@ -207,6 +227,14 @@ export function detailWhy(d, now, lastExit = null) {
     return 'Created' + (ago ? ' ' + ago : '') + ', never started.';
   }
   return 'State: ' + (status || 'unknown') + '.';
+}
+
+/**
+ * Whether an engine's state word says the container's process ended.
+ * @param {string} status
+ */
+export function whyEnded(status) {
+  return status === 'exited' || status === 'stopped' || status === 'dead';
 }
 
 /**

@@ -7,9 +7,8 @@
 // a crash loop's headline names once the engine's state has lost it.
 // Pure: facts, timeline entries and the clock in; texts and numbers out.
 import { bytes } from './usage.js';
-import { ansiParse } from './ansi.js';
 import { logThousands } from './log_merge.js';
-import { whyCount, WHY_LOOP_MS } from './detail_why.js';
+import { whyCut, whyEnded, whyFailing, whyKilled, whyLines, WHY_LOOP_MS, WHY_OOM } from './detail_why.js';
 
 /** @typedef {import('./timeline.js').TimelineEntry} TimelineEntry */
 /** @typedef {import('./replies.js').RowFacts} RowFacts */
@@ -82,8 +81,7 @@ export function rowLooping(f, now) {
  * @param {RowHistory | null} history
  */
 export function rowMemoryKilled(f, history) {
-  if (f.status !== 'exited' && f.status !== 'stopped' && f.status !== 'dead') return false;
-  return f.oom_killed || !!(history && history.memory);
+  return whyEnded(f.status) && (f.oom_killed || !!(history && history.memory));
 }
 
 /**
@@ -93,9 +91,10 @@ export function rowMemoryKilled(f, history) {
  */
 function rowLastSpan(ms) {
   const minutes = Math.max(1, Math.ceil(ms / 60000));
-  if (minutes === 1) return 'in the last minute';
-  if (minutes < 120) return 'in the last ' + minutes + ' minutes';
-  return 'in the last ' + Math.ceil(minutes / 60) + ' hours';
+  return (
+    'in the last ' +
+    (minutes === 1 ? 'minute' : minutes < 120 ? minutes + ' minutes' : Math.ceil(minutes / 60) + ' hours')
+  );
 }
 
 /**
@@ -104,12 +103,7 @@ function rowLastSpan(ms) {
  * @param {string} output
  */
 export function rowOutput(output) {
-  const line = output
-    .split('\n')
-    .map((l) => ansiParse(l).text.replace(/\s+/g, ' ').trim())
-    .find((l) => l !== '');
-  if (!line) return '';
-  return line.length > ROW_OUTPUT_MAX ? line.slice(0, ROW_OUTPUT_MAX - 1) + '\u2026' : line;
+  return whyCut(whyLines(output).find(Boolean) || '', ROW_OUTPUT_MAX);
 }
 
 /**
@@ -124,22 +118,20 @@ export function rowOutput(output) {
 export function rowNote(f, history, now) {
   if (rowLooping(f, now)) {
     const n = f.restart_count;
-    const times = n === 1 ? 'restarted once' : 'restarted ' + logThousands(n) + ' times';
     const span = history && history.count >= n ? ' ' + rowLastSpan(now - history.first) : '';
-    return times + span;
+    return 'restarted ' + (n === 1 ? 'once' : logThousands(n) + ' times') + span;
   }
   if (rowMemoryKilled(f, history)) {
-    return f.memory > 0 ? 'killed at its memory limit of ' + bytes(f.memory) : 'killed for want of memory';
+    return f.memory > 0 ? 'killed at its memory limit of ' + bytes(f.memory) : WHY_OOM;
   }
   // podman 4.3.1 reports no memory kill at all, neither in its state nor
   // as an event: a SIGKILL beside a limit is said as what it is, as the
   // details card says it, without claiming which of the two it was.
   if (f.status === 'exited' && f.exit_code === 137 && f.memory > 0) {
-    return 'killed (SIGKILL); its memory limit is ' + bytes(f.memory);
+    return whyKilled(9, bytes(f.memory));
   }
   if (f.health === 'unhealthy' && (f.status === 'running' || f.status === 'paused')) {
-    const said = rowOutput(f.output);
-    return said ? 'unhealthy: ' + said : 'unhealthy: ' + whyCount(f.failing_streak, 'failed check') + ' in a row';
+    return 'unhealthy: ' + (rowOutput(f.output) || whyFailing(f.failing_streak));
   }
   return '';
 }

@@ -5,6 +5,7 @@
 // and how far back Docker Engine's window reached, the Events card's head.
 // No DOM.
 import { logThousands } from './log_merge.js';
+import { WHY_OOM } from './detail_why.js';
 
 /** @typedef {import('./replies.js').EngineEvent} EngineEvent */
 /**
@@ -35,19 +36,19 @@ const LOOP_STEPS = new Set(['start', 'restart', 'init', 'cleanup']);
 // podman's steps that say nothing a person acts on.
 const QUIET = new Set(['init', 'cleanup', 'exec_create', 'exec_start', 'exec_die', 'exec_died', 'exec']);
 
-/**
- * The kind of an action as the timelines tell it apart.
- * @param {string} action
- * @returns {TimelineEntry['kind']}
- */
-export function timelineKind(action) {
-  if (action === 'die') return 'death';
-  if (action === 'health_status') return 'health';
-  if (action === 'oom') return 'memory';
-  if (action === 'kill') return 'kill';
-  if (action === 'restart') return 'restart';
-  return 'other';
-}
+// The kind of each action the timelines tell apart; any other action is of
+// the kind 'other'.
+/** @type {Map<string, TimelineEntry['kind']>} */
+const KINDS = new Map([
+  ['die', 'death'],
+  ['health_status', 'health'],
+  ['oom', 'memory'],
+  ['kill', 'kill'],
+  ['restart', 'restart'],
+]);
+// The words of the kinds that say nothing more than what happened.
+/** @type {Partial<Record<TimelineEntry['kind'], string>>} */
+const WORDS = { memory: WHY_OOM, kill: 'was killed', restart: 'restarted' };
 
 /**
  * The entries of the events (newest first, as the reply gives them): per
@@ -91,7 +92,7 @@ export function timelineFold(events) {
       count: 1,
       first: at,
       last: at,
-      kind: timelineKind(e.action),
+      kind: KINDS.get(e.action) || 'other',
       recorded: e.recorded === true,
     };
     out.push(entry);
@@ -103,14 +104,6 @@ export function timelineFold(events) {
 }
 
 /**
- * Two digits.
- * @param {number} n
- */
-function clockPad(n) {
-  return n < 10 ? '0' + n : String(n);
-}
-
-/**
  * A moment as the browser's clock shows it: "10:09:12", or "10:09" without
  * seconds.
  * @param {number} ms
@@ -118,8 +111,10 @@ function clockPad(n) {
  */
 export function timelineClock(ms, seconds = true) {
   const d = new Date(ms);
-  const hm = clockPad(d.getHours()) + ':' + clockPad(d.getMinutes());
-  return seconds ? hm + ':' + clockPad(d.getSeconds()) : hm;
+  return [d.getHours(), d.getMinutes(), d.getSeconds()]
+    .slice(0, seconds ? 3 : 2)
+    .map((n) => (n < 10 ? '0' : '') + n)
+    .join(':');
 }
 
 /**
@@ -129,12 +124,10 @@ export function timelineClock(ms, seconds = true) {
  * @param {TimelineEntry} t
  */
 function timelineWhen(t) {
-  const first = timelineClock(t.first);
   const last = timelineClock(t.last);
-  if (t.count < 2 || first === last) return ' at ' + last;
-  const from = timelineClock(t.first, false);
-  const to = timelineClock(t.last, false);
-  return from === to ? ' between ' + first + ' and ' + last : ' between ' + from + ' and ' + to;
+  if (t.count < 2 || timelineClock(t.first) === last) return ' at ' + last;
+  const seconds = timelineClock(t.first, false) === timelineClock(t.last, false);
+  return ' between ' + timelineClock(t.first, seconds) + ' and ' + timelineClock(t.last, seconds);
 }
 
 /**
@@ -153,22 +146,13 @@ export function timelineText(t) {
  * @param {TimelineEntry} t
  */
 function timelineWords(t) {
-  const when = timelineWhen(t);
-  const times = t.count > 1 ? ' \u00d7' + t.count : '';
-  switch (t.kind) {
-    case 'death':
-      return (t.code >= 0 ? 'died with code ' + t.code : 'died') + times + when;
-    case 'health':
-      return 'health: ' + (t.health || 'unknown') + when;
-    case 'memory':
-      return 'killed for want of memory' + when;
-    case 'kill':
-      return 'was killed' + when;
-    case 'restart':
-      return 'restarted' + when;
-    default:
-      return t.action + when;
-  }
+  const what =
+    t.kind === 'death'
+      ? (t.code >= 0 ? 'died with code ' + t.code : 'died') + (t.count > 1 ? ' \u00d7' + t.count : '')
+      : t.kind === 'health'
+        ? 'health: ' + (t.health || 'unknown')
+        : WORDS[t.kind] || t.action;
+  return what + timelineWhen(t);
 }
 
 /**
