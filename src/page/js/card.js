@@ -65,13 +65,10 @@ export function pageCard(cardId, titleId) {
       const had = card.contains(document.activeElement);
       card.classList.add('hide');
       open = false;
-      if (!had) return;
-      const buttons = document.querySelectorAll('button');
-      for (let i = 0; i < buttons.length; i++) {
-        if (buttons[i].getAttribute('aria-label') === opener) {
-          buttons[i].focus();
-          return;
-        }
+      if (had) {
+        Array.from(document.querySelectorAll('button'))
+          .find((b) => b.getAttribute('aria-label') === opener)
+          ?.focus();
       }
     },
   };

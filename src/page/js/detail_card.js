@@ -17,9 +17,8 @@ import { fill, drawHealth, drawSetup } from './detail_sections.js';
 /** @import { RowHistory } from './row_note.js' */
 
 const detail = {
-  // The full id and the name of the container shown, '' while closed.
+  // The full id of the container shown, '' while closed.
   cid: '',
-  name: '',
   /** @type {InspectDetails | null} the details drawn last */
   details: null,
   /** @type {RowHistory | null} its latest deaths, once its timeline came */
@@ -31,12 +30,31 @@ const detail = {
 const detailCard = pageCard('detailCard', 'detailTitle');
 
 /**
+ * The headline's text.
+ * @param {string} text
+ */
+function headline(text) {
+  $('detailWhy').textContent = text;
+}
+
+/**
+ * The headline alone, the sections empty: while loading, or when the
+ * engine could not say.
+ * @param {string} text
+ */
+function headlineOnly(text) {
+  headline(text);
+  fill($('detailHealthBody'), []);
+  fill($('detailSetupBody'), []);
+}
+
+/**
  * The headline, with a crash loop's last exit from the timeline where the
  * engine's state lost it.
  * @param {InspectDetails} d
  */
 function showWhy(d) {
-  $('detailWhy').textContent = detailWhy(d, Date.now(), rowLastExit(d.state, detail.history));
+  headline(detailWhy(d, Date.now(), rowLastExit(d.state, detail.history)));
 }
 
 /**
@@ -60,10 +78,7 @@ function showDetails(j) {
   const d = j.ok === true ? j.details : undefined;
   if (!d) {
     detail.details = null;
-    const why = str(j.text).trim() || str(j.message) || str(j.error) || 'unknown';
-    $('detailWhy').textContent = 'The engine could not say: ' + why;
-    fill($('detailHealthBody'), []);
-    fill($('detailSetupBody'), []);
+    headlineOnly('The engine could not say: ' + (str(j.text).trim() || str(j.message) || str(j.error) || 'unknown'));
     return;
   }
   detail.details = d;
@@ -91,7 +106,7 @@ export function fetchDetails(why) {
     (e) => {
       if (!current()) return;
       if (why !== 'open' && detail.details) return;
-      $('detailWhy').textContent = failText(e);
+      headline(failText(e));
     },
   );
 }
@@ -116,15 +131,13 @@ export function detailLive() {
 
 /** @param {Container} c */
 export function openDetails(c) {
+  const name = rowName(c);
   detail.cid = str(c.id);
-  detail.name = rowName(c);
   detail.details = null;
   detail.history = null;
-  $('detailTitle').textContent = 'Details ' + DASH + ' ' + detail.name;
-  $('detailWhy').textContent = 'loading' + DOTS;
-  fill($('detailHealthBody'), []);
-  fill($('detailSetupBody'), []);
-  detailCard.show('details ' + rowName(c));
+  $('detailTitle').textContent = 'Details ' + DASH + ' ' + name;
+  headlineOnly('loading' + DOTS);
+  detailCard.show('details ' + name);
   fetchDetails('open');
 }
 

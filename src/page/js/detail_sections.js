@@ -67,13 +67,14 @@ function setupTime(time) {
 }
 
 /**
- * A definition list from [term, value] pairs; a value is text or a node,
- * and a pair with an empty value is left out.
- * @param {[string, string | Node][]} pairs
+ * A definition list from a table of terms and their values, in the
+ * table's order; a value is text or a node, and a term whose value is
+ * empty is left out.
+ * @param {Record<string, string | Node>} table
  */
-function defList(pairs) {
+function defList(table) {
   const dl = el('dl', 'detail-dl');
-  for (const [term, value] of pairs) {
+  for (const [term, value] of Object.entries(table)) {
     if (value === '') continue;
     const dd = el('dd');
     dd.append(value);
@@ -122,13 +123,13 @@ export function drawHealth(d) {
       nodes.push(ol);
     }
     nodes.push(
-      defList([
-        ['check', checkCommand(c.test)],
-        ['every', whyNs(c.interval_ns)],
-        ['timeout', whyNs(c.timeout_ns)],
-        ['retries', c.retries ? String(c.retries) : ''],
-        ['start period', whyNs(c.start_period_ns)],
-      ]),
+      defList({
+        check: checkCommand(c.test),
+        every: whyNs(c.interval_ns),
+        timeout: whyNs(c.timeout_ns),
+        retries: c.retries ? String(c.retries) : '',
+        'start period': whyNs(c.start_period_ns),
+      }),
     );
   }
   fill($('detailHealthBody'), nodes);
@@ -163,48 +164,39 @@ export function drawSetup(d, cid) {
   const share = st.status === 'running' ? whyMemoryShare(memoryInUse(cid), d) : '';
   const policy = st.restart_policy;
   fill($('detailSetupBody'), [
-    defList([
-      ['compose project', d.compose.project],
-      ['compose service', d.compose.service],
-      ['image', s.image],
-      ['image id', s.image_id.replace(/^sha256:/, '').slice(0, 12)],
-      ['created', setupTime(s.created)],
-      ['started', setupTime(st.started_at)],
-      ['finished', setupTime(st.finished_at)],
-      ['command', s.entrypoint.concat(s.command).join(' ')],
-      ['working directory', s.working_dir],
-      ['user', s.user],
-      ['hostname', s.hostname],
-      ['restart policy', policy.name + (policy.maximum_retries ? ' (at most ' + policy.maximum_retries + ')' : '')],
-      ['restarts', String(st.restart_count)],
-      ['engine error', st.error],
-      ['memory limit', share || whyLimit(l.memory)],
-      ['memory and swap', whyLimit(l.memory_swap)],
-      ['CPUs', l.nano_cpus > 0 ? String(l.nano_cpus / 1e9) : ''],
-      ['process limit', l.pids > 0 ? String(l.pids) : ''],
-      [
-        'mounts',
-        textList(
-          d.mounts,
-          (m) => m.type + ' ' + m.source + ' \u2192 ' + m.destination + (m.read_only ? ' (read-only)' : ''),
-        ),
-      ],
-      [
-        'networks',
-        textList(
-          d.networks,
-          (n) => n.name + (n.ip_address ? ' ' + n.ip_address : '') + (n.gateway ? ' via ' + n.gateway : ''),
-        ),
-      ],
-      [
-        'ports',
-        textList(
-          d.ports,
-          (p) => (p.host_port ? (p.host_ip || '*') + ':' + p.host_port + ' \u2192 ' : '') + p.container_port,
-        ),
-      ],
-      ['labels', textList(Object.keys(d.labels), (k) => k + '=' + d.labels[k])],
-      ['environment', d.env_names.join(', ')],
-    ]),
+    defList({
+      'compose project': d.compose.project,
+      'compose service': d.compose.service,
+      image: s.image,
+      'image id': s.image_id.replace(/^sha256:/, '').slice(0, 12),
+      created: setupTime(s.created),
+      started: setupTime(st.started_at),
+      finished: setupTime(st.finished_at),
+      command: s.entrypoint.concat(s.command).join(' '),
+      'working directory': s.working_dir,
+      user: s.user,
+      hostname: s.hostname,
+      'restart policy': policy.name + (policy.maximum_retries ? ' (at most ' + policy.maximum_retries + ')' : ''),
+      restarts: String(st.restart_count),
+      'engine error': st.error,
+      'memory limit': share || whyLimit(l.memory),
+      'memory and swap': whyLimit(l.memory_swap),
+      CPUs: l.nano_cpus > 0 ? String(l.nano_cpus / 1e9) : '',
+      'process limit': l.pids > 0 ? String(l.pids) : '',
+      mounts: textList(
+        d.mounts,
+        (m) => m.type + ' ' + m.source + ' \u2192 ' + m.destination + (m.read_only ? ' (read-only)' : ''),
+      ),
+      networks: textList(
+        d.networks,
+        (n) => n.name + (n.ip_address ? ' ' + n.ip_address : '') + (n.gateway ? ' via ' + n.gateway : ''),
+      ),
+      ports: textList(
+        d.ports,
+        (p) => (p.host_port ? (p.host_ip || '*') + ':' + p.host_port + ' \u2192 ' : '') + p.container_port,
+      ),
+      labels: textList(Object.keys(d.labels), (k) => k + '=' + d.labels[k]),
+      environment: d.env_names.join(', '),
+    }),
   ]);
 }

@@ -27,16 +27,6 @@ export const ROW_OUTPUT_MAX = 80;
 const ROW_OOM_SLACK_MS = 10000;
 
 /**
- * Whether a container id as the list gives it (full, 64 characters) and
- * one as events give it (its first 12) name the same container.
- * @param {string} listed
- * @param {string} short
- */
-function sameContainer(listed, short) {
-  return short !== '' && listed.startsWith(short);
-}
-
-/**
  * What the timeline knows of a container's latest deaths, or null when it
  * holds none of them.
  * @param {readonly TimelineEntry[]} entries timelineFold's entries, newest first
@@ -49,7 +39,8 @@ export function rowHistory(entries, id) {
   /** @type {TimelineEntry | null} */
   let oom = null;
   for (const t of entries) {
-    if (!sameContainer(id, t.id)) continue;
+    // The list gives the full id, events its first 12 characters.
+    if (!t.id || !id.startsWith(t.id)) continue;
     if (!death && t.kind === 'death') death = t;
     if (!oom && t.kind === 'memory') oom = t;
     if (death && oom) break;
@@ -67,10 +58,12 @@ export function rowHistory(entries, id) {
  * @param {number} now ms since the epoch
  */
 export function rowLooping(f, now) {
-  if (!(f.restart_count > 0) || f.restart_policy === 'no' || f.restart_policy === '') return false;
-  if (f.status === 'restarting') return true;
-  const started = Date.parse(f.started_at);
-  return f.status === 'running' && isFinite(started) && now - started < WHY_LOOP_MS;
+  return (
+    f.restart_count > 0 &&
+    f.restart_policy !== 'no' &&
+    f.restart_policy !== '' &&
+    (f.status === 'restarting' || (f.status === 'running' && now - Date.parse(f.started_at) < WHY_LOOP_MS))
+  );
 }
 
 /**

@@ -30,10 +30,8 @@ import { WHY_OOM } from './detail_why.js';
 export const TIMELINE_DAY = 86400;
 export const TIMELINE_HOUR = 3600;
 
-// The engine's steps between two runs of a crash loop: a death folds into
-// the run after it across these.
-const LOOP_STEPS = new Set(['start', 'restart', 'init', 'cleanup']);
-// podman's steps that say nothing a person acts on.
+// podman's steps that say nothing a person acts on; its init and cleanup
+// between two runs of a crash loop are among them.
 const QUIET = new Set(['init', 'cleanup', 'exec_create', 'exec_start', 'exec_die', 'exec_died', 'exec']);
 
 // The kind of each action the timelines tell apart; any other action is of
@@ -74,10 +72,11 @@ export function timelineFold(events) {
     const at = Date.parse(e.time);
     const code = typeof e.exit_code === 'number' ? e.exit_code : -1;
     const run = open.get(e.id);
-    if (e.action === 'die' && run && run.entry.code === code) {
-      run.entry.count++;
-      run.entry.first = at;
-      run.entry.recorded = run.entry.recorded && e.recorded === true;
+    const last = run && run.entry;
+    if (e.action === 'die' && last && last.code === code) {
+      last.count++;
+      last.first = at;
+      last.recorded = last.recorded && e.recorded === true;
       for (const step of run.steps) folded.add(step);
       run.steps = [];
       continue;
@@ -97,7 +96,9 @@ export function timelineFold(events) {
     };
     out.push(entry);
     if (e.action === 'die') open.set(e.id, { entry, steps: [] });
-    else if (run && LOOP_STEPS.has(e.action)) run.steps.push(entry);
+    // The engine's steps between two runs of a crash loop: a death folds
+    // into the run after it across these.
+    else if (run && (e.action === 'start' || e.action === 'restart')) run.steps.push(entry);
     else open.delete(e.id);
   }
   return folded.size ? out.filter((t) => !folded.has(t)) : out;
@@ -197,8 +198,7 @@ export function timelineLogsBefore(t) {
  * @param {boolean} recorder the reply says the node keeps a record
  */
 export function timelineWindowNote(bin, events, since, until, recorder) {
-  const file = bin.slice(bin.lastIndexOf('/') + 1);
-  if (recorder || !bin || file.includes('podman') || !events.length) return '';
+  if (recorder || !bin || /podman[^/]*$/.test(bin) || !events.length) return '';
   const oldest = Date.parse(events[events.length - 1].time);
   // Within a minute of the start: the window was whole.
   if (!(oldest - Date.parse(since) > 60000)) return '';
