@@ -78,18 +78,14 @@ export function logBookNew() {
  */
 function logAppend(book, raws) {
   /** @type {LogLine[]} */
-  const added = [];
-  for (const raw of raws) {
-    if (raw === null) {
-      added.push({ raw: null, runs: [{ text: LOG_GAP_TEXT, style: ANSI_PLAIN }], text: LOG_GAP_TEXT });
-      continue;
-    }
-    const p = ansiParse(raw, book.style);
-    book.style = p.end;
-    added.push({ raw, runs: p.runs, text: p.text });
-  }
+  const added = raws.map((raw) => {
+    // The gap marker is plain, and leaves the style as it was.
+    const p = ansiParse(raw === null ? LOG_GAP_TEXT : raw, raw === null ? ANSI_PLAIN : book.style);
+    if (raw !== null) book.style = p.end;
+    return { raw, runs: p.runs, text: p.text };
+  });
   const before = book.lines.length;
-  for (const line of added) book.lines.push(line);
+  book.lines.push(...added);
   const over = Math.max(0, book.lines.length - LOG_MAX_LINES);
   if (over) {
     book.lines.splice(0, over);
@@ -141,9 +137,7 @@ export function logFollow(book, reply, tail = LOG_TAIL) {
  * @param {LogBook} book
  */
 export function logCount(book) {
-  let n = 0;
-  for (const l of book.lines) if (l.raw !== null) n++;
-  return n;
+  return book.lines.filter((l) => l.raw !== null).length;
 }
 
 /**
@@ -170,9 +164,7 @@ export function logTitleCount(book) {
  * @param {LogBook} book
  */
 export function logPlainText(book) {
-  let out = '';
-  for (const l of book.lines) out += l.text + '\n';
-  return out;
+  return book.lines.map((l) => l.text + '\n').join('');
 }
 
 /**
@@ -183,16 +175,6 @@ export function logPlainText(book) {
  */
 export function logFileName(name, when) {
   const safe = name.replace(/[^A-Za-z0-9_.-]/g, '_').replace(/^\.+/, '_') || 'container';
-  /** @param {number} v */
-  const two = (v) => String(v).padStart(2, '0');
-  const stamp =
-    String(when.getUTCFullYear()).padStart(4, '0') +
-    two(when.getUTCMonth() + 1) +
-    two(when.getUTCDate()) +
-    'T' +
-    two(when.getUTCHours()) +
-    two(when.getUTCMinutes()) +
-    two(when.getUTCSeconds()) +
-    'Z';
-  return safe + '-' + stamp + '.log';
+  // 2026-01-02T03:04:05.000Z as 20260102T030405Z.
+  return safe + '-' + when.toISOString().replace(/[-:]|\.\d+/g, '') + '.log';
 }
