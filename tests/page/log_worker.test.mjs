@@ -79,8 +79,8 @@ function rig({ spawnThrows = false, late = false } = {}) {
       workers.push(w);
       if (!late) w.started();
       return {
-        post: (ask) => w.asks.push(ask),
-        end: () => {
+        postMessage: (ask) => w.asks.push(ask),
+        terminate: () => {
           w.ended = true;
         },
       };

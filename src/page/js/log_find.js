@@ -25,7 +25,6 @@ const logFind = {
   literal: true,
   // Why the query marks nothing: invalid, or given up by the worker.
   error: '',
-  matches: 0,
   /** @type {{line: number, k: number} | null} the match Enter went to */
   at: null,
   only: false,
@@ -49,32 +48,20 @@ function logRangesOf(line) {
  * @param {() => void} broke
  */
 function logWorkerStart(answer, broke) {
-  if (!logFind.workerUrl) {
-    logFind.workerUrl = URL.createObjectURL(new Blob([logWorkerScript()], { type: 'text/javascript' }));
-  }
+  logFind.workerUrl ||= URL.createObjectURL(new Blob([logWorkerScript()], { type: 'text/javascript' }));
   const w = new Worker(logFind.workerUrl, { name: 'log search' });
   w.onmessage = (e) => answer(e.data);
   w.onerror = broke;
-  return {
-    /** @param {import('./log_worker.js').LogAsk} ask */
-    post(ask) {
-      w.postMessage(ask);
-    },
-    end() {
-      w.terminate();
-    },
-  };
+  return w;
 }
 
 /**
  * A line's ranges from the worker: drawn now if its block is drawn, or
- * when it comes into view. A line dropped meanwhile counts no more.
+ * when it comes into view. A line dropped meanwhile is not drawn.
  * @param {LogRow} row
  * @param {number[]} hits
  */
 function logTakeHits(row, hits) {
-  if (!row.el.isConnected) return;
-  logFind.matches += (hits.length - row.hits.length) / 2;
   row.hits = hits;
   if (logRowInView(row)) logDrawRow(row);
 }
@@ -85,16 +72,9 @@ function logTakeHits(row, hits) {
  */
 function logSearchFailed(why) {
   logFind.error = why;
-  logFind.matches = 0;
   for (const row of logRows()) row.hits = LOG_NO_RANGES;
   logFreshenAll();
-  logShowOnly();
-  logShowCount();
-}
-
-function logSearchDone() {
-  logShowOnly();
-  logShowCount();
+  logShowState();
 }
 
 /** The regular expression of the query, searched in the worker. */
@@ -104,7 +84,7 @@ const logRegex = logSearcher({
   deadline: LOG_WORKER_DEADLINE,
   hits: logTakeHits,
   failed: logSearchFailed,
-  done: logSearchDone,
+  done: logShowState,
 });
 
 /**
@@ -129,9 +109,9 @@ function logShowOnly() {
 }
 
 /**
- * The count of matches, or why there are none. While the worker still
- * searches, the count stays as it was and says it is busy, so that a
- * screen reader hears the new count once.
+ * The count of matches over the lines held, or why there are none. While
+ * the worker still searches, the count stays as it was and says it is
+ * busy, so that a screen reader hears the new count once.
  */
 function logShowCount() {
   const out = $('logMatches');
@@ -139,9 +119,15 @@ function logShowCount() {
   out.setAttribute('aria-busy', busy ? 'true' : 'false');
   if (busy) return;
   const error = logFind.error;
+  const n = logRows().reduce((sum, row) => sum + row.hits.length / 2, 0);
   $('logSearch').setAttribute('aria-invalid', error ? 'true' : 'false');
-  out.textContent =
-    error || (logFind.re ? logThousands(logFind.matches) + (logFind.matches === 1 ? ' match' : ' matches') : '');
+  out.textContent = error || (logFind.re ? logThousands(n) + (n === 1 ? ' match' : ' matches') : '');
+}
+
+// What the lines only and the count show, after a change of either.
+function logShowState() {
+  logShowOnly();
+  logShowCount();
 }
 
 /**
@@ -151,24 +137,17 @@ function logShowCount() {
  */
 export function logSearchNow() {
   const typed = /** @type {HTMLInputElement} */ ($('logSearch')).value;
-  const q = logQuery(typed);
-  logFind.re = q.re;
-  logFind.literal = q.literal;
-  logFind.error = q.error;
+  // The query's pattern, whether literal, and why it is invalid.
+  Object.assign(logFind, logQuery(typed));
   logFind.at = null;
-  logFind.matches = 0;
-  logRegex.search(q.literal ? null : q.re);
+  logRegex.search(logFind.literal ? null : logFind.re);
   // A worker takes tens of ms to start: started on the first slash, it is
   // ready when the closing one makes the query a regular expression.
-  if (q.literal && typed.startsWith('/')) logRegex.warm();
-  for (const row of logRows()) {
-    row.hits = logRangesOf(row.line);
-    logFind.matches += row.hits.length / 2;
-  }
+  if (logFind.literal && typed.startsWith('/')) logRegex.warm();
+  for (const row of logRows()) row.hits = logRangesOf(row.line);
   logFreshenAll();
   logSeek(logRows());
-  logShowOnly();
-  logShowCount();
+  logShowState();
 }
 
 /**
@@ -211,17 +190,15 @@ export function logToggleOnly() {
 }
 
 // The lines as they come and go: a new line is searched (a literal query
-// here, a regular expression in the worker) and counted; a dropped one
-// counts no more, and the match Enter went to moves with its line.
+// here, a regular expression in the worker) and counted; the match Enter
+// went to moves with its line.
 logViewListen({
   ranges: logRangesOf,
   added(rows) {
-    for (const row of rows) logFind.matches += row.hits.length / 2;
     logSeek(rows);
     logShowCount();
   },
   removed(rows) {
-    for (const row of rows) logFind.matches -= row.hits.length / 2;
     if (logFind.at) {
       const line = logFind.at.line - rows.length;
       logFind.at = line < 0 ? null : { line, k: logFind.at.k };
@@ -229,7 +206,6 @@ logViewListen({
   },
   cleared() {
     logRegex.forget();
-    logFind.matches = 0;
     logFind.at = null;
     logShowCount();
   },

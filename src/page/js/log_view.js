@@ -76,7 +76,16 @@ export function logRows() {
  */
 export function logRowInView(row) {
   const chunk = row.el.parentElement;
-  return !!chunk && (!logView.lazy || logView.drawn.has(chunk));
+  return !!chunk && logBlockDrawn(chunk);
+}
+
+/**
+ * Whether the browser draws a block now (where it cannot say, every block
+ * counts as drawn).
+ * @param {Element} chunk
+ */
+function logBlockDrawn(chunk) {
+  return !logView.lazy || logView.drawn.has(chunk);
 }
 
 /**
@@ -105,12 +114,12 @@ export function logDrawRow(row) {
   const was = row.drawn;
   if (was === ranges) return;
   row.drawn = ranges;
-  if (was && was.length === ranges.length && was.every((v, j) => v === ranges[j])) return;
+  // Ranges are integers: the same text, the same ranges.
+  if (was && String(was) === String(ranges)) return;
   const ln = row.el;
-  ln.textContent = '';
-  for (const piece of ranges.length ? logPieces(row.line.runs, ranges) : [{ runs: row.line.runs, mark: false }]) {
-    const to = piece.mark ? ln.appendChild(document.createElement('mark')) : ln;
-    for (const run of piece.runs) to.appendChild(logRunNode(run));
+  ln.replaceChildren();
+  for (const piece of logPieces(row.line.runs, ranges)) {
+    (piece.mark ? ln.appendChild(el('mark')) : ln).append(...piece.runs.map(logRunNode));
   }
   ln.classList.toggle('hit', ranges.length > 0);
 }
@@ -129,7 +138,7 @@ function logFreshen(chunk) {
 /** Brings the marks of the drawn blocks up to the query; the others follow as they come into view. */
 export function logFreshenAll() {
   for (let chunk = logBody().firstElementChild; chunk; chunk = chunk.nextElementSibling) {
-    if (!logView.lazy || logView.drawn.has(chunk)) logFreshen(chunk);
+    if (logBlockDrawn(chunk)) logFreshen(chunk);
   }
 }
 
@@ -190,9 +199,10 @@ function logApply(change) {
   const body = logBody();
   const gone = logView.rows.splice(0, change.removed);
   for (const row of gone) row.el.remove();
-  while (body.firstElementChild && !body.firstElementChild.firstChild) {
-    logView.drawn.delete(body.firstElementChild);
-    body.firstElementChild.remove();
+  // Blocks left empty go.
+  for (let first = body.firstElementChild; first && !first.firstChild; first = body.firstElementChild) {
+    logView.drawn.delete(first);
+    first.remove();
   }
   if (gone.length) logView.listener.removed(gone);
   let chunk = body.lastElementChild;
@@ -275,7 +285,7 @@ export function logDownloadNow(name) {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
   a.download = logFileName(name, new Date());
-  document.body.appendChild(a);
+  document.body.append(a);
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 0);

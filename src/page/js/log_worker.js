@@ -23,8 +23,8 @@ import { logRanges } from './log_search.js';
  * @typedef {{id: number, hits: number[][] | null}} LogAnswer
  */
 /**
- * A started worker, as the searcher uses it.
- * @typedef {{post: (ask: LogAsk) => void, end: () => void}} LogWorker
+ * A started worker, as the searcher uses it (a Worker is one).
+ * @typedef {{postMessage: (ask: LogAsk) => void, terminate: () => void}} LogWorker
  */
 /**
  * What a searcher works with, and tells. `T` is the caller's tag of a line.
@@ -75,7 +75,7 @@ export function logWorkerServe(scope) {
       }
       hits = ask.lines.map((text) => logRanges(re, text));
     } catch {
-      hits = null;
+      // The pattern does not compile, or the engine gave up: hits stays null.
     }
     scope.postMessage({ id: ask.id, hits });
   };
@@ -160,7 +160,7 @@ export function logSearcher(rule) {
   function end() {
     rule.timers.clearTimeout(timer);
     timer = 0;
-    if (worker) worker.end();
+    if (worker) worker.terminate();
     worker = null;
     spawned++;
     out = null;
@@ -227,7 +227,7 @@ export function logSearcher(rule) {
       }
     }
     out = { id: ++asked, tags: piece.tags };
-    worker.post({ id: out.id, source: re.source, flags: re.flags, lines: piece.texts });
+    worker.postMessage({ id: out.id, source: re.source, flags: re.flags, lines: piece.texts });
     if (ready) arm();
   }
   function drop() {
@@ -250,9 +250,7 @@ export function logSearcher(rule) {
       }
       next();
     },
-    forget() {
-      drop();
-    },
+    forget: drop,
     busy() {
       return !!out || queue.length > 0;
     },
