@@ -25,6 +25,7 @@ import {
 
 // Follow asks for the logs again FOLLOW_EVERY ms after each reply.
 const FOLLOW_EVERY = 2000;
+const LOG_TIMES_KEY = 'hullmon_log_times';
 
 const logs = {
   // The full id and the name of the container whose logs were opened last.
@@ -68,19 +69,20 @@ export const followTimer = repeater(PAGE_TIMERS, {
     return logs.follow && !!logs.cid && logCard.isOpen() && visible();
   },
   ask() {
-    fetchLogs(logs.cid, 'follow');
+    fetchLogs('follow');
   },
 });
 
-/** The title names the container and how many lines the card holds. */
+/**
+ * The title names the container and how many lines the card holds, or
+ * which death the lines come before; and why a followed reply brought
+ * nothing.
+ */
 function showLogTitle() {
-  if (logs.before) {
-    const from = logs.recorded ? ' (from the record)' : '';
-    $('logTitle').textContent = logs.before + from + (logs.trouble ? ' (' + logs.trouble + ')' : '');
-    return;
-  }
-  $('logTitle').textContent =
-    'Logs ' + DASH + ' ' + logs.name + ' (' + logCountText() + (logs.trouble ? '; ' + logs.trouble : '') + ')';
+  const trouble = logs.trouble;
+  $('logTitle').textContent = logs.before
+    ? logs.before + (logs.recorded ? ' (from the record)' : '') + (trouble ? ' (' + trouble + ')' : '')
+    : 'Logs ' + DASH + ' ' + logs.name + ' (' + logCountText() + (trouble ? '; ' + trouble : '') + ')';
 }
 
 /**
@@ -112,13 +114,13 @@ function showLogReply(j, followed) {
 }
 
 /**
- * Asks for a container's logs: to open the card, to Reload (a failed
- * request then leaves the card as it was) or for Follow (the reply is
- * merged onto the lines shown).
- * @param {string} cid
+ * Asks for the logs of the container opened: to open the card, to Reload
+ * (a failed request then leaves the card as it was) or for Follow (the
+ * reply is merged onto the lines shown).
  * @param {'open' | 'reload' | 'follow'} why
  */
-function fetchLogs(cid, why) {
+function fetchLogs(why) {
+  const cid = logs.cid;
   const my = logCard.ask();
   const keepOnFailure = why !== 'open';
   function current() {
@@ -177,9 +179,6 @@ export function setFollow(on) {
 
 /** @param {Container} c */
 export function openLogs(c) {
-  logs.until = 0;
-  logs.before = '';
-  logs.group = [];
   logsCardOpen(str(c.id), str(c.name), 'logs ' + rowName(c));
 }
 
@@ -190,12 +189,14 @@ export function openLogs(c) {
  * @param {Container[]} members
  */
 export function openGroupLogs(project, members) {
-  logs.until = 0;
-  logs.before = '';
-  logs.group = members.slice();
   const n = members.length;
   // The card's key: no container id has a colon.
-  logsCardOpen('project:' + project, project + ', ' + n + (n === 1 ? ' container' : ' containers'), 'logs ' + project);
+  logsCardOpen(
+    'project:' + project,
+    project + ', ' + n + (n === 1 ? ' container' : ' containers'),
+    'logs ' + project,
+    members.slice(),
+  );
 }
 
 /**
@@ -208,21 +209,27 @@ export function openGroupLogs(project, members) {
  * @param {string} opener the label of the button that opened it
  */
 export function openLogsBefore(cid, name, until, title, opener) {
-  logs.group = [];
-  logs.until = until;
-  logs.before = title;
   logs.since = 0;
   /** @type {HTMLSelectElement} */ ($('logSince')).value = '0';
   logsSetTimes(true);
-  logsCardOpen(cid, name, opener);
+  logsCardOpen(cid, name, opener, [], until, title);
 }
 
 /**
+ * Opens the card on the lines of `cid` (a container, or a project's
+ * members: `group`), up to `until` under the title `before` (0 and "":
+ * the newest lines, under the container's name).
  * @param {string} cid
  * @param {string} name
  * @param {string} opener
+ * @param {Container[]} [group]
+ * @param {number} [until]
+ * @param {string} [before]
  */
-function logsCardOpen(cid, name, opener) {
+function logsCardOpen(cid, name, opener, group = [], until = 0, before = '') {
+  logs.group = group;
+  logs.until = until;
+  logs.before = before;
   // Following belongs to one container: switching to another stops it.
   if (cid !== logs.cid) setFollow(false);
   logs.cid = cid;
@@ -231,7 +238,7 @@ function logsCardOpen(cid, name, opener) {
   logShowText('loading' + DOTS);
   showLogTitle();
   logCard.show(opener);
-  fetchLogs(logs.cid, 'open');
+  fetchLogs('open');
 }
 
 // Close: focus goes back to the button that opened the card.
@@ -242,7 +249,7 @@ export function closeLogs() {
 
 // Reload: the logs of the container shown, asked again.
 export function logsReload() {
-  if (logs.cid) fetchLogs(logs.cid, 'reload');
+  if (logs.cid) fetchLogs('reload');
 }
 
 // The Follow button.
@@ -264,8 +271,8 @@ function logsSetTimes(on) {
   const was = logs.times;
   logs.times = on;
   showToggle('logTimes', 'Timestamps', on);
-  store('hullmon_log_times', on ? '1' : '0');
-  if (was !== on && logs.cid && logCard.isOpen()) fetchLogs(logs.cid, 'reload');
+  store(LOG_TIMES_KEY, on ? '1' : '0');
+  if (was !== on && logCard.isOpen()) logsReload();
 }
 
 /**
@@ -277,7 +284,7 @@ export function logsSetSince(value) {
   logs.since = Number(value) || 0;
   logs.until = 0;
   logs.before = '';
-  if (logs.cid) fetchLogs(logs.cid, 'reload');
+  logsReload();
 }
 
 // The Timestamps button.
@@ -287,5 +294,5 @@ export function logsToggleTimes() {
 
 // At start, Timestamps as the page was last used.
 export function logsTimesStart() {
-  logsSetTimes(stored('hullmon_log_times') === '1');
+  logsSetTimes(stored(LOG_TIMES_KEY) === '1');
 }
