@@ -1,5 +1,6 @@
 #include "record/record_line.h"
 
+#include <climits>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,112 @@ bool common_members(const json &obj, long long *time_ns, std::string *id, std::s
            text_member(obj, "name", name);
 }
 
+// Reads the one form event_line writes, left to right, without a document:
+// members in its order, no blanks, texts of printable ASCII with the
+// escapes the writer makes, whole numbers without a sign. Any step that
+// finds something else fails, and the caller reads the line with the full
+// parser instead; so a line of this form reads exactly as that parser
+// reads it, only faster, and every other line reads as before.
+class fixed_form {
+public:
+    fixed_form(const char *line, size_t length) : at_(line), end_(line + length) {}
+
+    // Takes `text` when the line goes on with it.
+    bool literal(const char *text) {
+        const size_t n = std::strlen(text);
+        if (static_cast<size_t>(end_ - at_) < n || std::memcmp(at_, text, n) != 0) return false;
+        at_ += n;
+        return true;
+    }
+
+    // A whole number within a long long: 1 to 19 digits, no leading zero.
+    bool number(long long *out) {
+        const char *start = at_;
+        unsigned long long value = 0;
+        while (at_ < end_ && *at_ >= '0' && *at_ <= '9' && at_ - start < 19)
+            value = value * 10 + static_cast<unsigned>(*at_++ - '0');
+        const size_t digits = static_cast<size_t>(at_ - start);
+        if (!digits || (digits > 1 && *start == '0') || (at_ < end_ && *at_ >= '0' && *at_ <= '9') ||
+            value > static_cast<unsigned long long>(LLONG_MAX))
+            return false;
+        *out = static_cast<long long>(value);
+        return true;
+    }
+
+    // A text in double quotes: printable ASCII, and the escapes \" \\ \/
+    // \b \f \n \r \t and \u00XX below 0x80, which is all the writer makes
+    // of ASCII. A byte beyond ASCII (UTF-8 the full parser checks) fails.
+    bool text(std::string *out) {
+        if (at_ == end_ || *at_ != '"') return false;
+        ++at_;
+        out->clear();
+        for (;;) {
+            const char *plain = at_;
+            while (at_ < end_ && *at_ != '"' && *at_ != '\\' && *at_ >= 0x20 && *at_ < 0x7f) ++at_;
+            out->append(plain, static_cast<size_t>(at_ - plain));
+            if (at_ == end_) return false;
+            if (*at_ == '"') {
+                ++at_;
+                return true;
+            }
+            if (*at_ != '\\' || end_ - at_ < 2) return false;
+            const char kind = at_[1];
+            at_ += 2;
+            switch (kind) {
+                case '"': out->push_back('"'); break;
+                case '\\': out->push_back('\\'); break;
+                case '/': out->push_back('/'); break;
+                case 'b': out->push_back('\b'); break;
+                case 'f': out->push_back('\f'); break;
+                case 'n': out->push_back('\n'); break;
+                case 'r': out->push_back('\r'); break;
+                case 't': out->push_back('\t'); break;
+                case 'u': {
+                    if (end_ - at_ < 4 || at_[0] != '0' || at_[1] != '0') return false;
+                    const int high = hex_digit(at_[2]), low = hex_digit(at_[3]);
+                    if (high < 0 || high > 7 || low < 0) return false;
+                    out->push_back(static_cast<char>(high * 16 + low));
+                    at_ += 4;
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    bool at_end() const { return at_ == end_; }
+
+private:
+    static int hex_digit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    const char *at_;
+    const char *end_;
+};
+
+// An event line of event_line's own form into *out; false (with *out left
+// as it was) for any line of another form, valid or not.
+bool read_fixed_event(const char *line, size_t length, record_event *out) {
+    fixed_form f(line, length);
+    record_event e;
+    long long code = -1;
+    if (!f.literal("{\"t\":") || !f.number(&e.time_ns) || !f.literal(",\"id\":") || !f.text(&e.id) ||
+        !f.literal(",\"name\":") || !f.text(&e.name) || !f.literal(",\"action\":") || !f.text(&e.action))
+        return false;
+    if (f.literal(",\"exit_code\":") && !f.number(&code)) return false;
+    e.stop = f.literal(",\"stop\":true");
+    if (f.literal(",\"health\":") && !f.text(&e.health)) return false;
+    if (f.literal(",\"output\":") && !f.text(&e.output)) return false;
+    if (!f.literal("}") || !f.at_end() || e.id.size() < 12 || e.action.empty() || code > 255) return false;
+    e.exit_code = static_cast<int>(code);
+    *out = std::move(e);
+    return true;
+}
+
 }  // namespace
 
 std::string event_line(const record_event &e) {
@@ -65,6 +172,9 @@ std::string capture_line(const record_capture &c) {
 }
 
 bool parse_event_line(const char *line, size_t length, record_event *out) {
+    // The record's own lines, nearly all of them, without a document: a
+    // week's record is read at every events request.
+    if (read_fixed_event(line, length, out)) return true;
     const json obj = json::parse(line, line + length, nullptr, false);
     *out = record_event();
     if (obj.is_discarded() || !common_members(obj, &out->time_ns, &out->id, &out->name)) return false;

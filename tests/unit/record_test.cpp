@@ -94,6 +94,51 @@ TEST(RecordLine, EventsReadBackAsWritten) {
     }
 }
 
+// Lines of forms the recorder never writes (edited by hand, or by an older
+// program) read as JSON says, and so do lines that are not JSON at all:
+// refused. Each expected event is given as the line the writer makes of it.
+TEST(RecordLine, EventLinesOfOtherFormsReadAsJsonSays) {
+    const struct {
+        const char *what;
+        std::string line;
+        const char *reads_as;  // null: refused
+    } cases[] = {
+        {"blanks and another order",
+         " { \"action\" : \"die\", \"exit_code\": 3, \"name\":\"crash\", \"id\":\"3f2a9c0e41d7\", \"t\":5 } ",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"crash\",\"action\":\"die\",\"exit_code\":3}\n"},
+        {"stop false",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"\",\"action\":\"die\",\"exit_code\":0,\"stop\":false}",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"\",\"action\":\"die\",\"exit_code\":0}\n"},
+        {"a member given twice keeps its last value",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"die\",\"action\":\"oom\"}",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"oom\"}\n"},
+        {"escapes of every kind",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"\\u0041\\/b\",\"action\":\"health_status\","
+         "\"health\":\"unhealthy\",\"output\":\"\\b\\f\\r\\u001b\\u00e9\\ud83d\\ude00 caf\xc3\xa9\"}",
+         "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"A/b\",\"action\":\"health_status\",\"health\":\"unhealthy\","
+         "\"output\":\"\\b\\f\\r\\u001b\xc3\xa9\xf0\x9f\x98\x80 caf\xc3\xa9\"}\n"},
+        {"the largest time", "{\"t\":9223372036854775807,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"oom\"}",
+         "{\"t\":9223372036854775807,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"oom\"}\n"},
+        {"a time beyond every whole number",
+         "{\"t\":99999999999999999999,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"oom\"}", nullptr},
+        {"a leading zero", "{\"t\":05,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"oom\"}", nullptr},
+        {"bytes that are not UTF-8", "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\xff\",\"action\":\"oom\"}",
+         nullptr},
+        {"a control byte as it is", "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\tb\",\"action\":\"oom\"}", nullptr},
+        {"something after the object", "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"a\",\"action\":\"oom\"}x", nullptr},
+        {"an escape JSON lacks", "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"\\x41\",\"action\":\"oom\"}", nullptr},
+        {"a lone surrogate", "{\"t\":5,\"id\":\"3f2a9c0e41d7\",\"name\":\"\\ud83d\",\"action\":\"oom\"}", nullptr},
+    };
+    for (const auto &c : cases) {
+        record_event e;
+        const bool read = parse_event_line(c.line.data(), c.line.size(), &e);
+        EXPECT_EQ(read, c.reads_as != nullptr) << c.what;
+        if (read && c.reads_as) {
+            EXPECT_EQ(event_line(e), c.reads_as) << c.what;
+        }
+    }
+}
+
 TEST(RecordLine, CapturesKeepTheirBytes) {
     record_capture c;
     c.time_ns = 1797177893000000001;
