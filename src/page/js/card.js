@@ -10,7 +10,7 @@ import { $ } from './helpers.js';
  * been: `ask` numbers a request, `take(n)` says whether request n's reply
  * is still the newest (and takes it).
  */
-export function newestReply() {
+export const newestReply = () => {
   let sent = 0;
   let taken = 0;
   return {
@@ -22,7 +22,7 @@ export function newestReply() {
       return true;
     },
   };
-}
+};
 
 /**
  * The card of element `cardId`, with the title `titleId`. Its replies are
@@ -30,7 +30,7 @@ export function newestReply() {
  * @param {string} cardId
  * @param {string} titleId
  */
-export function pageCard(cardId, titleId) {
+export const pageCard = (cardId, titleId) => {
   const replies = newestReply();
   let open = false;
   // The label of the control that opened the card.
@@ -72,4 +72,4 @@ export function pageCard(cardId, titleId) {
       }
     },
   };
-}
+};

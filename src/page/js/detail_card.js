@@ -33,29 +33,29 @@ const detailCard = pageCard('detailCard', 'detailTitle');
  * The headline's text.
  * @param {string} text
  */
-function headline(text) {
+const headline = (text) => {
   $('detailWhy').textContent = text;
-}
+};
 
 /**
  * The headline alone, the sections empty: while loading, or when the
  * engine could not say.
  * @param {string} text
  */
-function headlineOnly(text) {
+const headlineOnly = (text) => {
   headline(text);
   fill($('detailHealthBody'), []);
   fill($('detailSetupBody'), []);
-}
+};
 
 /**
  * The headline, with a crash loop's last exit from the timeline where the
  * engine's state lost it.
  * @param {InspectDetails} d
  */
-function showWhy(d) {
+const showWhy = (d) => {
   headline(detailWhy(d, Date.now(), rowLastExit(d.state, detail.history)));
-}
+};
 
 /**
  * What the container's timeline tells of its latest deaths: the headline
@@ -63,17 +63,17 @@ function showWhy(d) {
  * @param {string} cid the container the timeline is of
  * @param {RowHistory | null} history
  */
-export function detailHistory(cid, history) {
+export const detailHistory = (cid, history) => {
   if (cid !== detail.cid) return;
   detail.history = history;
   if (detail.details) showWhy(detail.details);
-}
+};
 
 /**
  * Draws a reply: the details, or why there are none.
  * @param {InspectAnswer | null} j
  */
-function showDetails(j) {
+const showDetails = (j) => {
   j = j || {};
   const d = j.ok === true ? j.details : undefined;
   if (!d) {
@@ -85,14 +85,14 @@ function showDetails(j) {
   showWhy(d);
   drawHealth(d);
   drawSetup(d, detail.cid);
-}
+};
 
 /**
  * Asks for the shown container's details: on opening, on Reload, and with
  * every live list. A failed request while details are shown leaves them.
  * @param {'open' | 'reload' | 'live'} why
  */
-export function fetchDetails(why) {
+export const fetchDetails = (why) => {
   const cid = detail.cid;
   if (!cid) return;
   const my = detailCard.ask();
@@ -109,28 +109,35 @@ export function fetchDetails(why) {
       headline(failText(e));
     },
   );
-}
+};
 
 /** Reload: asks again for the container shown. */
-export function detailsReload() {
+export const detailsReload = () => {
   fetchDetails('reload');
-}
+};
+
+// Close: focus goes back to the row's details button.
+export const closeDetails = () => {
+  detailCard.hide();
+  detail.cid = '';
+  detail.details = null;
+};
 
 /**
  * A key in the card: Escape closes it.
  * @param {KeyboardEvent} e
  */
-export function detailsKey(e) {
+export const detailsKey = (e) => {
   if (e.key === 'Escape') closeDetails();
-}
+};
 
 /** With Live on, an open card follows the list. */
-export function detailLive() {
+export const detailLive = () => {
   if (detailCard.isOpen()) fetchDetails('live');
-}
+};
 
 /** @param {Container} c */
-export function openDetails(c) {
+export const openDetails = (c) => {
   const name = rowName(c);
   detail.cid = str(c.id);
   detail.details = null;
@@ -139,11 +146,4 @@ export function openDetails(c) {
   headlineOnly('loading' + DOTS);
   detailCard.show('details ' + name);
   fetchDetails('open');
-}
-
-// Close: focus goes back to the row's details button.
-export function closeDetails() {
-  detailCard.hide();
-  detail.cid = '';
-  detail.details = null;
-}
+};

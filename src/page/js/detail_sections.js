@@ -20,15 +20,15 @@ import { logRunNode } from './log_view.js';
  * @param {HTMLElement} box
  * @param {Node[]} nodes
  */
-export function fill(box, nodes) {
+export const fill = (box, nodes) => {
   box.replaceChildren(...nodes);
-}
+};
 
 /**
  * A check's output as lines of runs, its styles carried from line to line.
  * @param {string} output
  */
-function outputNode(output) {
+const outputNode = (output) => {
   const pre = el('pre', 'detail-out');
   let style = ANSI_PLAIN;
   output
@@ -42,13 +42,13 @@ function outputNode(output) {
     });
   if (!pre.firstChild) pre.textContent = '(no output)';
   return pre;
-}
+};
 
 /**
  * A time as the card shows it: how long ago, the exact UTC time on hover.
  * @param {string} time
  */
-function timeNode(time) {
+const timeNode = (time) => {
   const ago = whyAgo(time, Date.now());
   const t = el('time', '', ago || DASH);
   if (time) {
@@ -56,15 +56,13 @@ function timeNode(time) {
     t.title = time;
   }
   return t;
-}
+};
 
 /**
  * A time of the set-up, or '' for never, which the list leaves out.
  * @param {string} time
  */
-function setupTime(time) {
-  return time ? timeNode(time) : '';
-}
+const setupTime = (time) => (time ? timeNode(time) : '');
 
 /**
  * A definition list from a table of terms and their values, in the
@@ -72,7 +70,7 @@ function setupTime(time) {
  * empty is left out.
  * @param {Record<string, string | Node>} table
  */
-function defList(table) {
+const defList = (table) => {
   const dl = el('dl', 'detail-dl');
   for (const [term, value] of Object.entries(table)) {
     if (value === '') continue;
@@ -81,7 +79,7 @@ function defList(table) {
     dl.append(el('dt', '', term), dd);
   }
   return dl;
-}
+};
 
 /**
  * A list with an item for each of the things, its text what `text` says
@@ -90,24 +88,33 @@ function defList(table) {
  * @param {T[]} things
  * @param {(thing: T) => string} text
  */
-function textList(things, text) {
+const textList = (things, text) => {
   if (!things.length) return '';
   const ul = el('ul', 'detail-list');
   for (const thing of things) ul.append(el('li', '', text(thing)));
   return ul;
-}
+};
 
 /**
  * The check's command as one line, without the engine's CMD or CMD-SHELL.
  * @param {string[]} test
  */
-function checkCommand(test) {
+const checkCommand = (test) => {
   if (!test.length) return '';
   return (test[0] === 'CMD-SHELL' || test[0] === 'CMD' ? test.slice(1) : test).join(' ');
-}
+};
+
+/** @param {HealthRun} run */
+const runNode = (run) => {
+  const li = el('li', run.exit_code === 0 ? 'ok' : 'bad');
+  const head = el('div', 'detail-run-head');
+  head.append(timeNode(run.start), ' ' + DASH + ' exit ' + run.exit_code);
+  li.append(head, outputNode(run.output));
+  return li;
+};
 
 /** @param {InspectDetails} d */
-export function drawHealth(d) {
+export const drawHealth = (d) => {
   const h = d.health;
   const c = h.check;
   /** @type {Node[]} */
@@ -133,31 +140,22 @@ export function drawHealth(d) {
     );
   }
   fill($('detailHealthBody'), nodes);
-}
-
-/** @param {HealthRun} run */
-function runNode(run) {
-  const li = el('li', run.exit_code === 0 ? 'ok' : 'bad');
-  const head = el('div', 'detail-run-head');
-  head.append(timeNode(run.start), ' ' + DASH + ' exit ' + run.exit_code);
-  li.append(head, outputNode(run.output));
-  return li;
-}
+};
 
 /**
  * The memory the list shows for the container, in bytes, or null.
  * @param {string} cid
  */
-function memoryInUse(cid) {
+const memoryInUse = (cid) => {
   const c = containerOf(cid);
   return c ? memValue(str(c.mem)) : null;
-}
+};
 
 /**
  * @param {InspectDetails} d
  * @param {string} cid the container's full id, whose memory in use the list shows
  */
-export function drawSetup(d, cid) {
+export const drawSetup = (d, cid) => {
   const l = d.limits;
   const st = d.state;
   const s = d.setup;
@@ -199,4 +197,4 @@ export function drawSetup(d, cid) {
       environment: d.env_names.join(', '),
     }),
   ]);
-}
+};

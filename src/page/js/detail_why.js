@@ -36,29 +36,25 @@ const WHY_UNITS = [
  * @param {number} n
  * @param {string} noun
  */
-export function whyCount(n, noun) {
-  return logThousands(n) + ' ' + noun + (n === 1 ? '' : 's');
-}
+export const whyCount = (n, noun) => logThousands(n) + ' ' + noun + (n === 1 ? '' : 's');
 
 /**
  * A check's failing streak: "3 failed checks in a row", in the headline,
  * the Health section and a row's note alike.
  * @param {number} n
  */
-export function whyFailing(n) {
-  return whyCount(n, 'failed check') + ' in a row';
-}
+export const whyFailing = (n) => whyCount(n, 'failed check') + ' in a row';
 
 /**
  * A span of time in its largest whole unit: "less than a second",
  * "1 second", "3 minutes", "3 hours", "2 days".
  * @param {number} ms
  */
-export function whySpan(ms) {
+export const whySpan = (ms) => {
   const s = Math.floor(ms / 1000);
   for (const [n, unit] of WHY_UNITS) if (s >= n) return whyCount(Math.floor(s / n), unit);
   return 'less than a second';
-}
+};
 
 /**
  * How long ago an RFC 3339 time was, as a phrase ("2 seconds ago"); empty
@@ -67,11 +63,11 @@ export function whySpan(ms) {
  * @param {string} time
  * @param {number} now milliseconds since the epoch
  */
-export function whyAgo(time, now) {
+export const whyAgo = (time, now) => {
+  // Date.parse reads an empty time as NaN, too.
   const t = Date.parse(time);
-  if (!time || !isFinite(t)) return '';
-  return whySpan(Math.max(0, now - t)) + ' ago';
-}
+  return isFinite(t) ? whySpan(Math.max(0, now - t)) + ' ago' : '';
+};
 
 /**
  * A text cut to at most `max` characters, its last one an ellipsis where
@@ -79,27 +75,21 @@ export function whyAgo(time, now) {
  * @param {string} text
  * @param {number} max
  */
-export function whyCut(text, max) {
-  return text.length > max ? text.slice(0, max - 1) + '\u2026' : text;
-}
+export const whyCut = (text, max) => (text.length > max ? text.slice(0, max - 1) + '\u2026' : text);
 
 /**
  * A check's output as plain lines: escapes removed, white space folded
  * and trimmed in each; the lines with nothing left are empty.
  * @param {string} output
  */
-export function whyLines(output) {
-  return output.split('\n').map((line) => ansiParse(line).text.replace(/\s+/g, ' ').trim());
-}
+export const whyLines = (output) => output.split('\n').map((line) => ansiParse(line).text.replace(/\s+/g, ' ').trim());
 
 /**
  * A check's output as the headline quotes it: escapes removed, white space
  * folded, cut at WHY_OUTPUT_MAX characters.
  * @param {string} output
  */
-export function whyOutput(output) {
-  return whyCut(whyLines(output).filter(Boolean).join(' '), WHY_OUTPUT_MAX);
-}
+export const whyOutput = (output) => whyCut(whyLines(output).filter(Boolean).join(' '), WHY_OUTPUT_MAX);
 
 /**
  * A limit in bytes as the page writes every size ("16 MiB", "2 GiB": usage.js's
@@ -107,9 +97,7 @@ export function whyOutput(output) {
  * empty for none (0, or -1 for memory and swap without a limit).
  * @param {number} n
  */
-export function whyLimit(n) {
-  return n > 0 ? bytes(n) : '';
-}
+export const whyLimit = (n) => (n > 0 ? bytes(n) : '');
 
 /**
  * A process killed by signal n: "killed (SIGTERM)", "killed (signal 4)";
@@ -118,22 +106,18 @@ export function whyLimit(n) {
  * @param {number} n
  * @param {string} limit the memory limit's text, or empty without one
  */
-export function whyKilled(n, limit) {
-  const name = WHY_SIGNALS[n];
-  return (
-    'killed (' +
-    (name ? 'SIG' + name : 'signal ' + n) +
-    ')' +
-    (n === 9 && limit ? '; its memory limit is ' + limit : '')
-  );
-}
+export const whyKilled = (n, limit) =>
+  'killed (' +
+  (WHY_SIGNALS[n] ? 'SIG' + WHY_SIGNALS[n] : 'signal ' + n) +
+  ')' +
+  (n === 9 && limit ? '; its memory limit is ' + limit : '');
 
 /**
  * What an exit code says of how the process ended, after "with code N":
  * a memory kill only where the engine reported it.
  * @param {InspectDetails} d
  */
-function exitCause(d) {
+const exitCause = (d) => {
   const st = d.state;
   const code = st.exit_code;
   const limit = whyLimit(d.limits.memory);
@@ -143,15 +127,13 @@ function exitCause(d) {
       ? whyKilled(code - 128, limit)
       : st.error;
   return cause ? ': ' + cause : '';
-}
+};
 
 /**
  * The restarts phrase: "1,116 restarts under policy always".
  * @param {InspectDetails} d
  */
-function restarts(d) {
-  return whyCount(d.state.restart_count, 'restart') + ' under policy ' + d.state.restart_policy.name;
-}
+const restarts = (d) => whyCount(d.state.restart_count, 'restart') + ' under policy ' + d.state.restart_policy.name;
 
 /**
  * The last exit of a crash loop: "; it last exited with code 3, 2 seconds
@@ -160,11 +142,21 @@ function restarts(d) {
  * @param {{code: number, at: string}} exit
  * @param {number} now
  */
-function lastExitPhrase(d, exit, now) {
+const lastExitPhrase = (d, exit, now) => {
   const ago = whyAgo(exit.at, now);
-  const cause = exit.code === d.state.exit_code ? exitCause(d) : '';
-  return '; it last exited with code ' + exit.code + cause + (ago ? ', ' + ago : '');
-}
+  return (
+    '; it last exited with code ' +
+    exit.code +
+    (exit.code === d.state.exit_code ? exitCause(d) : '') +
+    (ago ? ', ' + ago : '')
+  );
+};
+
+/**
+ * Whether an engine's state word says the container's process ended.
+ * @param {string} status
+ */
+export const whyEnded = (status) => status === 'exited' || status === 'stopped' || status === 'dead';
 
 /**
  * The headline: why the container is as it is, in one sentence. A crash
@@ -176,7 +168,7 @@ function lastExitPhrase(d, exit, now) {
  * @param {{code: number, at: string} | null} [lastExit]
  * @returns {string}
  */
-export function detailWhy(d, now, lastExit = null) {
+export const detailWhy = (d, now, lastExit = null) => {
   const st = d.state;
   const status = st.status;
   const h = d.health;
@@ -227,26 +219,15 @@ export function detailWhy(d, now, lastExit = null) {
     return 'Created' + (ago ? ' ' + ago : '') + ', never started.';
   }
   return 'State: ' + (status || 'unknown') + '.';
-}
-
-/**
- * Whether an engine's state word says the container's process ended.
- * @param {string} status
- */
-export function whyEnded(status) {
-  return status === 'exited' || status === 'stopped' || status === 'dead';
-}
+};
 
 /**
  * A duration of the check's timing in nanoseconds as text: "30 s",
  * "1.5 s", "500 ms"; empty for 0 (the engine's default).
  * @param {number} ns
  */
-export function whyNs(ns) {
-  if (!ns) return '';
-  const ms = ns / 1e6;
-  return ms < 1000 ? Math.round(ms) + ' ms' : Math.round(ms / 100) / 10 + ' s';
-}
+export const whyNs = (ns) =>
+  !ns ? '' : ns / 1e6 < 1000 ? Math.round(ns / 1e6) + ' ms' : Math.round(ns / 1e6 / 100) / 10 + ' s';
 
 /**
  * The memory in use as a share of the limit: "12 MiB of 16 MiB (75%)";
@@ -254,8 +235,8 @@ export function whyNs(ns) {
  * @param {number | null} used bytes
  * @param {InspectDetails} d
  */
-export function whyMemoryShare(used, d) {
+export const whyMemoryShare = (used, d) => {
   const limit = d.limits.memory;
   if (!(limit > 0) || used === null || !isFinite(used)) return '';
   return bytes(used) + ' of ' + bytes(limit) + ' (' + Math.round((used / limit) * 100) + '%)';
-}
+};

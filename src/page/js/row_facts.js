@@ -44,36 +44,32 @@ const factsHooks = {
  * What is done when facts come, handed over once at start-up.
  * @param {() => void} came
  */
-export function factsOnCome(came) {
+export const factsOnCome = (came) => {
   factsHooks.came = came;
-}
+};
 
 /**
  * The facts of a listed container, once they came.
  * @param {string} id its full id, as the list gives it
  * @returns {RowFacts | undefined}
  */
-export function factsOf(id) {
-  return facts.byId.get(id);
-}
+export const factsOf = (id) => facts.byId.get(id);
 
 /**
  * What the last timeline knows of a container's latest deaths.
  * @param {string} id its full id
  * @returns {RowHistory | null}
  */
-export function factsHistory(id) {
-  return facts.timeline.length ? rowHistory(facts.timeline, id) : null;
-}
+export const factsHistory = (id) => (facts.timeline.length ? rowHistory(facts.timeline, id) : null);
 
 /**
  * The node's timeline, whenever the Events card fetched it.
  * @param {readonly EngineEvent[]} events newest first
  */
-export function factsTimeline(events) {
+export const factsTimeline = (events) => {
   facts.timeline = timelineFold(events);
   factsHooks.came();
-}
+};
 
 /**
  * Asks for the facts of the listed containers when they are due: always
@@ -83,7 +79,7 @@ export function factsTimeline(events) {
  * @param {readonly string[]} ids the list's full ids
  * @param {boolean} manual
  */
-export function factsAsk(ids, manual) {
+export const factsAsk = (ids, manual) => {
   const now = PAGE_TIMERS.now();
   if (!ids.length || !rowFactsDue(facts.last, now, manual)) return;
   facts.last = now;
@@ -115,7 +111,7 @@ export function factsAsk(ids, manual) {
       .then(() => ask(at + 1));
   };
   ask(0);
-}
+};
 
 /**
  * What the facts add to a listed container's row: its note, its compose
@@ -126,7 +122,7 @@ export function factsAsk(ids, manual) {
  * @param {number} now
  * @returns {{why: string, project: string, restarts: number | null, attn: boolean}}
  */
-export function rowFacts(id, statusAttention, now) {
+export const rowFacts = (id, statusAttention, now) => {
   const f = facts.byId.get(id);
   const history = f ? factsHistory(id) : null;
   return {
@@ -135,4 +131,4 @@ export function rowFacts(id, statusAttention, now) {
     restarts: rowRestarts(f),
     attn: statusAttention || rowNeedsAttention(f, history, now),
   };
-}
+};

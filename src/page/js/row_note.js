@@ -33,7 +33,7 @@ const ROW_OOM_SLACK_MS = 10000;
  * @param {string} id the container's id as the list gives it
  * @returns {RowHistory | null}
  */
-export function rowHistory(entries, id) {
+export const rowHistory = (entries, id) => {
   /** @type {TimelineEntry | null} */
   let death = null;
   /** @type {TimelineEntry | null} */
@@ -48,7 +48,7 @@ export function rowHistory(entries, id) {
   if (!death) return null;
   const memory = !!oom && Math.abs(death.last - oom.last) <= ROW_OOM_SLACK_MS;
   return { count: death.count, first: death.first, last: death.last, code: death.code, memory };
-}
+};
 
 /**
  * Whether the container is in a loop of restarts: the engine restarts it
@@ -57,14 +57,11 @@ export function rowHistory(entries, id) {
  * @param {RowFacts} f
  * @param {number} now ms since the epoch
  */
-export function rowLooping(f, now) {
-  return (
-    f.restart_count > 0 &&
-    f.restart_policy !== 'no' &&
-    f.restart_policy !== '' &&
-    (f.status === 'restarting' || (f.status === 'running' && now - Date.parse(f.started_at) < WHY_LOOP_MS))
-  );
-}
+export const rowLooping = (f, now) =>
+  f.restart_count > 0 &&
+  f.restart_policy !== 'no' &&
+  f.restart_policy !== '' &&
+  (f.status === 'restarting' || (f.status === 'running' && now - Date.parse(f.started_at) < WHY_LOOP_MS));
 
 /**
  * Whether the memory limit killed the container at its last exit: the
@@ -73,31 +70,27 @@ export function rowLooping(f, now) {
  * @param {RowFacts} f
  * @param {RowHistory | null} history
  */
-export function rowMemoryKilled(f, history) {
-  return whyEnded(f.status) && (f.oom_killed || !!(history && history.memory));
-}
+export const rowMemoryKilled = (f, history) => whyEnded(f.status) && (f.oom_killed || !!(history && history.memory));
 
 /**
  * "in the last 5 minutes", the span from the first of the deaths to now;
  * "in the last 2 hours" past two hours.
  * @param {number} ms
  */
-function rowLastSpan(ms) {
+const rowLastSpan = (ms) => {
   const minutes = Math.max(1, Math.ceil(ms / 60000));
   return (
     'in the last ' +
     (minutes === 1 ? 'minute' : minutes < 120 ? minutes + ' minutes' : Math.ceil(minutes / 60) + ' hours')
   );
-}
+};
 
 /**
  * What the check printed last, as a row quotes it: its first line with
  * text, escapes removed, white space folded, cut at ROW_OUTPUT_MAX.
  * @param {string} output
  */
-export function rowOutput(output) {
-  return whyCut(whyLines(output).find(Boolean) || '', ROW_OUTPUT_MAX);
-}
+export const rowOutput = (output) => whyCut(whyLines(output).find(Boolean) || '', ROW_OUTPUT_MAX);
 
 /**
  * The note of a row in trouble, or empty: "restarted 12 times in the last
@@ -108,7 +101,7 @@ export function rowOutput(output) {
  * @param {RowHistory | null} history
  * @param {number} now ms since the epoch
  */
-export function rowNote(f, history, now) {
+export const rowNote = (f, history, now) => {
   if (rowLooping(f, now)) {
     const n = f.restart_count;
     const span = history && history.count >= n ? ' ' + rowLastSpan(now - history.first) : '';
@@ -127,7 +120,7 @@ export function rowNote(f, history, now) {
     return 'unhealthy: ' + (rowOutput(f.output) || whyFailing(f.failing_streak));
   }
   return '';
-}
+};
 
 /**
  * Whether the facts show trouble the status text hides: a crash loop that
@@ -137,10 +130,10 @@ export function rowNote(f, history, now) {
  * @param {RowHistory | null} history
  * @param {number} now
  */
-export function rowNeedsAttention(f, history, now) {
+export const rowNeedsAttention = (f, history, now) => {
   if (!f) return false;
   return rowLooping(f, now) || rowMemoryKilled(f, history);
-}
+};
 
 /**
  * A row's key in the sort by restarts: its restart count, or null while
@@ -148,9 +141,7 @@ export function rowNeedsAttention(f, history, now) {
  * @param {RowFacts | undefined} f
  * @returns {number | null}
  */
-export function rowRestarts(f) {
-  return f ? f.restart_count : null;
-}
+export const rowRestarts = (f) => (f ? f.restart_count : null);
 
 /**
  * The last exit a crash loop's headline names: the engine's own where its
@@ -162,11 +153,11 @@ export function rowRestarts(f) {
  * @param {RowHistory | null} history
  * @returns {{code: number, at: string} | null} at: RFC 3339, or empty
  */
-export function rowLastExit(state, history) {
+export const rowLastExit = (state, history) => {
   if (state.exit_code !== 0) return { code: state.exit_code, at: state.finished_at };
   if (history && history.code >= 0) return { code: history.code, at: new Date(history.last).toISOString() };
   return null;
-}
+};
 
 // Live mode asks for the facts at most this often: an engine's inspect of
 // every container costs more than its listing.
@@ -185,9 +176,7 @@ export const ROW_SHORT_ID = 12;
  * @param {number} now
  * @param {boolean} manual
  */
-export function rowFactsDue(last, now, manual) {
-  return manual || last === null || now - last >= ROW_FACTS_EVERY_MS;
-}
+export const rowFactsDue = (last, now, manual) => manual || last === null || now - last >= ROW_FACTS_EVERY_MS;
 
 /**
  * The ids of the listed containers as the batches ask for them: short,
@@ -195,11 +184,11 @@ export function rowFactsDue(last, now, manual) {
  * @param {readonly string[]} ids
  * @returns {string[][]}
  */
-export function rowBatches(ids) {
+export const rowBatches = (ids) => {
   /** @type {string[][]} */
   const out = [];
   for (let i = 0; i < ids.length; i += ROW_BATCH_MAX) {
     out.push(ids.slice(i, i + ROW_BATCH_MAX).map((id) => id.slice(0, ROW_SHORT_ID)));
   }
   return out;
-}
+};

@@ -57,28 +57,27 @@ const WORDS = { memory: WHY_OOM, kill: 'was killed', restart: 'restarted' };
  * @param {readonly EngineEvent[]} events
  * @returns {TimelineEntry[]}
  */
-export function timelineFold(events) {
+export const timelineFold = (events) => {
   /** @type {TimelineEntry[]} */
   const out = [];
   // Steps folded into a run after they were listed.
   /** @type {Set<TimelineEntry>} */
   const folded = new Set();
-  // Per container: its open run of deaths (an entry of out), and the
-  // loop's steps seen since that run's oldest death.
-  /** @type {Map<string, {entry: TimelineEntry, steps: TimelineEntry[]}>} */
+  // Per container: its open run of deaths (an entry of out) first, then
+  // the loop's steps seen since that run's oldest death.
+  /** @type {Map<string, TimelineEntry[]>} */
   const open = new Map();
   for (const e of events) {
     if (QUIET.has(e.action)) continue;
     const at = Date.parse(e.time);
     const code = typeof e.exit_code === 'number' ? e.exit_code : -1;
     const run = open.get(e.id);
-    const last = run && run.entry;
-    if (e.action === 'die' && last && last.code === code) {
-      last.count++;
-      last.first = at;
-      last.recorded = last.recorded && e.recorded === true;
-      for (const step of run.steps) folded.add(step);
-      run.steps = [];
+    const deaths = run && run[0];
+    if (e.action === 'die' && deaths && deaths.code === code) {
+      deaths.count++;
+      deaths.first = at;
+      deaths.recorded = deaths.recorded && e.recorded === true;
+      for (const step of run.splice(1)) folded.add(step);
       continue;
     }
     /** @type {TimelineEntry} */
@@ -95,14 +94,14 @@ export function timelineFold(events) {
       recorded: e.recorded === true,
     };
     out.push(entry);
-    if (e.action === 'die') open.set(e.id, { entry, steps: [] });
+    if (e.action === 'die') open.set(e.id, [entry]);
     // The engine's steps between two runs of a crash loop: a death folds
     // into the run after it across these.
-    else if (run && (e.action === 'start' || e.action === 'restart')) run.steps.push(entry);
+    else if (run && (e.action === 'start' || e.action === 'restart')) run.push(entry);
     else open.delete(e.id);
   }
   return folded.size ? out.filter((t) => !folded.has(t)) : out;
-}
+};
 
 /**
  * A moment as the browser's clock shows it: "10:09:12", or "10:09" without
@@ -110,13 +109,13 @@ export function timelineFold(events) {
  * @param {number} ms
  * @param {boolean} [seconds]
  */
-export function timelineClock(ms, seconds = true) {
+export const timelineClock = (ms, seconds = true) => {
   const d = new Date(ms);
   return [d.getHours(), d.getMinutes(), d.getSeconds()]
     .slice(0, seconds ? 3 : 2)
     .map((n) => (n < 10 ? '0' : '') + n)
     .join(':');
-}
+};
 
 /**
  * When an entry happened: " at 10:09:12" for one moment, " between 10:02
@@ -124,12 +123,26 @@ export function timelineClock(ms, seconds = true) {
  * (" between 10:09:02 and 10:09:52"), and one within one second is a moment.
  * @param {TimelineEntry} t
  */
-function timelineWhen(t) {
+const timelineWhen = (t) => {
   const last = timelineClock(t.last);
   if (t.count < 2 || timelineClock(t.first) === last) return ' at ' + last;
   const seconds = timelineClock(t.first, false) === timelineClock(t.last, false);
   return ' between ' + timelineClock(t.first, seconds) + ' and ' + timelineClock(t.last, seconds);
-}
+};
+
+/**
+ * An entry's words, without the record's mark.
+ * @param {TimelineEntry} t
+ */
+const timelineWords = (t) => {
+  const what =
+    t.kind === 'death'
+      ? 'died' + (t.code >= 0 ? ' with code ' + t.code : '') + (t.count > 1 ? ' \u00d7' + t.count : '')
+      : t.kind === 'health'
+        ? 'health: ' + (t.health || 'unknown')
+        : WORDS[t.kind] || t.action;
+  return what + timelineWhen(t);
+};
 
 /**
  * What an entry says, without the container's name: "died with code 3
@@ -138,23 +151,7 @@ function timelineWhen(t) {
  * entry the engine had forgotten ends with " (from the record)".
  * @param {TimelineEntry} t
  */
-export function timelineText(t) {
-  return timelineWords(t) + (t.recorded ? ' (from the record)' : '');
-}
-
-/**
- * An entry's words, without the record's mark.
- * @param {TimelineEntry} t
- */
-function timelineWords(t) {
-  const what =
-    t.kind === 'death'
-      ? (t.code >= 0 ? 'died with code ' + t.code : 'died') + (t.count > 1 ? ' \u00d7' + t.count : '')
-      : t.kind === 'health'
-        ? 'health: ' + (t.health || 'unknown')
-        : WORDS[t.kind] || t.action;
-  return what + timelineWhen(t);
-}
+export const timelineText = (t) => timelineWords(t) + (t.recorded ? ' (from the record)' : '');
 
 /**
  * The entries the node's timeline shows: deaths, memory kills, kills,
@@ -163,10 +160,10 @@ function timelineWords(t) {
  * @param {readonly TimelineEntry[]} entries
  * @param {string} search
  */
-export function timelineNode(entries, search) {
+export const timelineNode = (entries, search) => {
   const q = search.trim().toLowerCase();
   return entries.filter((t) => t.kind !== 'other' && (!q || t.name.toLowerCase().includes(q)));
-}
+};
 
 /**
  * The logs before a death: the window's end, one second after the moment
@@ -175,13 +172,13 @@ export function timelineNode(entries, search) {
  * @param {TimelineEntry} t
  * @returns {{until: number, title: string}}
  */
-export function timelineLogsBefore(t) {
+export const timelineLogsBefore = (t) => {
   const code = t.code >= 0 ? ' (code ' + t.code + ')' : '';
   return {
     until: Math.floor(t.last / 1000) + 1,
     title: 'Logs \u2014 ' + t.name + ', before it died at ' + timelineClock(t.last) + code,
   };
-}
+};
 
 /**
  * What to say of Docker Engine's window: it keeps only its latest events,
@@ -197,7 +194,7 @@ export function timelineLogsBefore(t) {
  * @param {string} until the reply's until, RFC 3339
  * @param {boolean} recorder the reply says the node keeps a record
  */
-export function timelineWindowNote(bin, events, since, until, recorder) {
+export const timelineWindowNote = (bin, events, since, until, recorder) => {
   if (recorder || !bin || /podman[^/]*$/.test(bin) || !events.length) return '';
   const oldest = Date.parse(events[events.length - 1].time);
   // Within a minute of the start: the window was whole.
@@ -210,7 +207,7 @@ export function timelineWindowNote(bin, events, since, until, recorder) {
     minutes +
     (minutes === 1 ? ' minute.' : ' minutes.')
   );
-}
+};
 
 /**
  * The Events card's head: how many events the reply was cut to, when the
@@ -223,8 +220,8 @@ export function timelineWindowNote(bin, events, since, until, recorder) {
  * @param {{since: string, until: string, more: boolean, recorder: boolean}} reply
  *   the reply's window, whether it was cut, whether the node keeps a record
  */
-export function timelineHead(bin, events, reply) {
+export const timelineHead = (bin, events, reply) => {
   const cut = reply.more ? 'The newest ' + logThousands(events.length) + ' events.' : '';
   const note = timelineWindowNote(bin, events, reply.since, reply.until, reply.recorder);
   return [cut, note].filter(Boolean).join(' ');
-}
+};
