@@ -116,11 +116,11 @@ function logShowOnly() {
 function logShowCount() {
   const out = $('logMatches');
   const busy = logRegex.busy();
-  out.setAttribute('aria-busy', busy ? 'true' : 'false');
+  out.setAttribute('aria-busy', String(busy));
   if (busy) return;
   const error = logFind.error;
   const n = logRows().reduce((sum, row) => sum + row.hits.length / 2, 0);
-  $('logSearch').setAttribute('aria-invalid', error ? 'true' : 'false');
+  $('logSearch').setAttribute('aria-invalid', String(!!error));
   out.textContent = error || (logFind.re ? logThousands(n) + (n === 1 ? ' match' : ' matches') : '');
 }
 

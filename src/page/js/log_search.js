@@ -24,16 +24,17 @@ export const LOG_BAD_REGEX = 'invalid regular expression';
  * @returns {LogQuery}
  */
 export function logQuery(q) {
-  if (q === '') return { re: null, error: '', literal: true };
   const slashed = /^\/(.+)\/$/.exec(q);
-  if (!slashed) {
-    return { re: new RegExp(q.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'gi'), error: '', literal: true };
-  }
+  /** @type {RegExp | null} */
+  let re = null;
+  let error = '';
   try {
-    return { re: new RegExp(slashed[1], 'gi'), error: '', literal: false };
+    // Escaped, a literal always compiles.
+    if (q) re = new RegExp(slashed ? slashed[1] : q.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'gi');
   } catch {
-    return { re: null, error: LOG_BAD_REGEX, literal: false };
+    error = LOG_BAD_REGEX;
   }
+  return { re, error, literal: !slashed };
 }
 
 /**
