@@ -8,7 +8,7 @@
 import { $, showToggle, PAGE_TIMERS } from './helpers.js';
 import { logThousands } from './log_merge.js';
 import { logQuery, logRanges, logStep } from './log_search.js';
-import { logSearcher, logWorkerScript, LOG_WORKER_DEADLINE } from './log_worker.js';
+import { logSearcher, LOG_WORKER_DEADLINE } from './log_worker.js';
 import { logViewListen, logRows, logRowInView, logDrawRow, logFreshenAll, logBody } from './log_view.js';
 
 /** @typedef {import('./log_merge.js').LogLine} LogLine */
@@ -42,13 +42,15 @@ function logRangesOf(line) {
 }
 
 /**
- * Starts the search's worker from the page's own code (logWorkerScript),
- * through a blob: address made once.
+ * Starts the search's worker from the page's own code: LOG_WORKER_SCRIPT,
+ * log_worker_main.js (logWorkerServe over the worker's own scope) as the
+ * build bundled it apart, handed in as text so that the page needs no eval
+ * and fetches nothing; through a blob: address made once.
  * @param {(a: LogAnswer) => void} answer
  * @param {() => void} broke
  */
 function logWorkerStart(answer, broke) {
-  logFind.workerUrl ||= URL.createObjectURL(new Blob([logWorkerScript()], { type: 'text/javascript' }));
+  logFind.workerUrl ||= URL.createObjectURL(new Blob([LOG_WORKER_SCRIPT], { type: 'text/javascript' }));
   const w = new Worker(logFind.workerUrl, { name: 'log search' });
   w.onmessage = (e) => answer(e.data);
   w.onerror = broke;

@@ -3,11 +3,11 @@
 // a pattern such as /(\w+\s?)+$/ can backtrack for minutes on one line, and
 // on the page's own thread that froze the tab. Here: the worker's code (its
 // script is built apart, from log_worker_main.js, and the page carries it
-// as text), the messages between the page and the worker, the lines cut
-// into pieces, and logSearcher, which hands the worker one piece at a time,
-// drops answers a newer query or new lines made stale, and ends the worker
-// when a piece takes longer than the deadline. No DOM: the worker and the
-// timers are handed in.
+// as the text LOG_WORKER_SCRIPT), the messages between the page and the
+// worker, the lines cut into pieces, and logSearcher, which hands the
+// worker one piece at a time, drops answers a newer query or new lines made
+// stale, and ends the worker when a piece takes longer than the deadline.
+// No DOM: the worker and the timers are handed in.
 import { logRanges } from './log_search.js';
 
 /** @typedef {import('./schedule.js').Timers} Timers */
@@ -80,15 +80,6 @@ export function logWorkerServe(scope) {
     scope.postMessage({ id: ask.id, hits });
   };
   scope.postMessage({ id: 0, hits: [] });
-}
-
-/**
- * The worker's script: log_worker_main.js (logWorkerServe over the worker's
- * own scope) as the build bundled it apart, handed in as text so that the
- * page needs no eval and fetches nothing.
- */
-export function logWorkerScript() {
-  return LOG_WORKER_SCRIPT;
 }
 
 /**
