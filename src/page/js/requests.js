@@ -17,16 +17,12 @@ export const ctx = (function () {
   if (!c.pwd && c.node) c.pwd = stored('kelm_pwd_' + c.node) || '';
   if (!c.pwd) c.pwd = stored('kelm_active_pwd') || '';
   // Read by every part, changed by none: it is what the address said.
-  return Object.freeze(c);
+  return c;
 })();
 
 // A browser refuses a header value outside ISO-8859-1, and with it the whole
 // request: such a password travels in the pwd parameter alone.
-/** @param {string} s */
-function fitsHeader(s) {
-  for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 0xff) return false;
-  return true;
-}
+const PWD_IN_HEADER = ctx.pwd !== '' && !/[\u0100-\uffff]/.test(ctx.pwd);
 const base = ctx.hub ? '/plugins?plugin=' + ctx.hub : '/hullmon';
 // An address is written into access logs and history: on hullmon's own
 // route the password goes in the X-Kelm-Password header alone, and in the
@@ -35,13 +31,14 @@ const base = ctx.hub ? '/plugins?plugin=' + ctx.hub : '/hullmon';
 // ASCII password is carried faithfully. The host's route may forward the
 // query alone, so there it goes in both.
 const PWD_IN_ADDRESS = ctx.pwd !== '' && (ctx.hub !== '' || !/^[\x20-\x7e]*$/.test(ctx.pwd));
+const enc = encodeURIComponent;
 /**
  * One more parameter of a query, its value encoded.
  * @param {string} name
  * @param {string} value
  */
 function addParam(name, value) {
-  return '&' + name + '=' + encodeURIComponent(value);
+  return '&' + name + '=' + enc(value);
 }
 /** @param {string} u */
 function withCtx(u) {
@@ -51,37 +48,28 @@ function withCtx(u) {
   return u;
 }
 /**
- * @param {string} action
+ * @param {string} action one of the program's action names, which need no encoding
  * @param {string} [extra]
  */
 function url(action, extra) {
-  return withCtx(base + '?action=' + encodeURIComponent(action) + (extra || ''));
-}
-/** @param {boolean} isPost */
-function headers(isPost) {
-  /** @type {Record<string, string>} */
-  const h = {};
-  if (ctx.pwd && fitsHeader(ctx.pwd)) h['X-Kelm-Password'] = ctx.pwd;
-  if (isPost) h['Content-Type'] = 'application/x-www-form-urlencoded';
-  return h;
+  return withCtx(base + '?action=' + action + (extra || ''));
 }
 // Error replies carry JSON bodies too, so the body is parsed whatever the
 // status: a request answers the reply it asked for or a refusal (Answer in
 // replies.js), or null for a body of "null".
 /**
+ * A GET, or with a body a POST of that form.
  * @param {string} u
+ * @param {string} [body]
  * @returns {Promise<any>}
  */
-function get(u) {
-  return fetch(u, { headers: headers(false) }).then((r) => r.json());
-}
-/**
- * @param {string} u
- * @param {string} body
- * @returns {Promise<any>}
- */
-function post(u, body) {
-  return fetch(u, { method: 'POST', headers: headers(true), body }).then((r) => r.json());
+function ask(u, body) {
+  /** @type {Record<string, string>} */
+  const headers = {};
+  if (PWD_IN_HEADER) headers['X-Kelm-Password'] = ctx.pwd;
+  if (body === undefined) return fetch(u, { headers }).then((r) => r.json());
+  headers['Content-Type'] = 'application/x-www-form-urlencoded';
+  return fetch(u, { method: 'POST', headers, body }).then((r) => r.json());
 }
 
 /**
@@ -90,7 +78,7 @@ function post(u, body) {
  * @returns {Promise<ListAnswer | null>}
  */
 export function listRequest(usage) {
-  return get(url('list', usage ? '' : '&usage=0'));
+  return ask(url('list', usage ? '' : '&usage=0'));
 }
 /**
  * A window of logs: from `since` and up to `until` (Unix seconds, 0 for
@@ -109,7 +97,7 @@ export function logsRequest(cid, window) {
   if (window && window.since) extra += '&since=' + window.since;
   if (window && window.until) extra += '&until=' + window.until;
   if (window && window.timestamps) extra += '&timestamps=1';
-  return get(url('logs', extra));
+  return ask(url('logs', extra));
 }
 /**
  * What happened over the last `since` seconds: to every container, or to
@@ -119,7 +107,7 @@ export function logsRequest(cid, window) {
  * @returns {Promise<EventsAnswer | null>}
  */
 export function eventsRequest(since, cid) {
-  return get(url('events', '&since=' + since + (cid ? addParam('cid', cid) : '')));
+  return ask(url('events', '&since=' + since + (cid ? addParam('cid', cid) : '')));
 }
 /**
  * The details of one container, by its full id: the page's own action.
@@ -127,7 +115,7 @@ export function eventsRequest(since, cid) {
  * @returns {Promise<InspectAnswer | null>}
  */
 export function inspectRequest(cid) {
-  return get(url('inspect', addParam('cid', cid)));
+  return ask(url('inspect', addParam('cid', cid)));
 }
 /**
  * What the list cannot tell of many containers (their ids, at most 256, as
@@ -136,7 +124,7 @@ export function inspectRequest(cid) {
  * @returns {Promise<RowsAnswer | null>}
  */
 export function rowsRequest(cids) {
-  return get(url('rows', '&cids=' + cids.map(encodeURIComponent).join(',')));
+  return ask(url('rows', '&cids=' + cids.map(enc).join(',')));
 }
 /**
  * One operation on one container, by its full id. The operation and the
@@ -148,6 +136,6 @@ export function rowsRequest(cids) {
  * @returns {Promise<ControlAnswer | null>}
  */
 export function controlRequest(op, cid) {
-  const form = 'op=' + encodeURIComponent(op) + '&cid=' + encodeURIComponent(cid);
-  return post(url('control', '&' + form), form);
+  const form = 'op=' + enc(op) + addParam('cid', cid);
+  return ask(url('control', '&' + form), form);
 }
