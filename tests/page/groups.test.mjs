@@ -9,6 +9,8 @@ import {
   groupLineCount,
   groupLabel,
   groupOps,
+  groupCount,
+  groupNeeds,
   groupMergeLogs,
   groupLineTime,
 } from '../../src/page/js/groups.js';
@@ -74,6 +76,21 @@ test('the lines a folded project takes', () => {
   assert.equal(groupLineCount(items, new Set()), 8);
   assert.equal(groupLineCount(items, new Set(['shop'])), 6);
   assert.equal(groupLineCount(items, new Set(['shop', 'blog', 'gone'])), 4);
+});
+
+test('how many containers, and how many need attention, in words', () => {
+  // The header's count and attention lines, and a project's operation in
+  // the note, say one and zero as the page's other texts do.
+  const CASES = [
+    [0, '0 containers', '0 need attention'],
+    [1, '1 container', '1 needs attention'],
+    [2, '2 containers', '2 need attention'],
+    [11, '11 containers', '11 need attention'],
+  ];
+  for (const [n, count, needs] of CASES) {
+    assert.equal(groupCount(n), count);
+    assert.equal(groupNeeds(n), needs);
+  }
 });
 
 test("a header's label and operations", () => {

@@ -35,6 +35,9 @@ test('memValue reads the used part of a usage text, in bytes', () => {
     ['12 / 34', null],
     ['5XB / 1GB', null],
     ['5MiBs / 1GB', null],
+    ['5iB / 1GB', null],
+    ['2Kb / 1GB', null],
+    ['1.5kiB / 1GB', 1.5 * 1024],
   ];
   for (const [text, want] of cases) assert.equal(memValue(text), want, text);
 });

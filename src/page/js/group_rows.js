@@ -7,8 +7,8 @@
 // every member at once. What those buttons do is handed over at start-up
 // (groupActions). This part alone holds the grouping and the folds; the
 // table asks it for a header and draws.
-import { groupItems, groupLabel, groupOps } from './groups.js';
-import { el, stored, store, showToggle } from './helpers.js';
+import { groupItems, groupLabel, groupOps, groupCount, groupNeeds } from './groups.js';
+import { el, stored, store, showToggle, actButton, OP_CLASS } from './helpers.js';
 
 /** @import { Container } from './replies.js' */
 
@@ -75,9 +75,6 @@ export function groupsToggle() {
   groups.redraw();
 }
 
-/** @type {Readonly<Record<string, string>>} */
-const GROUP_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
-
 /**
  * A project's header row, built on its first drawing.
  * @param {string} project
@@ -123,21 +120,9 @@ function groupHead(project) {
 function groupButtons(head, project, ops) {
   if (head.ops === ops.join(' ')) return;
   head.ops = ops.join(' ');
-  /**
-   * @param {string} text
-   * @param {string} cls
-   * @param {() => void} onClick
-   */
-  const button = (text, cls, onClick) => {
-    const b = /** @type {HTMLButtonElement} */ (el('button', cls, text));
-    b.type = 'button';
-    b.setAttribute('aria-label', text + ' ' + project);
-    b.addEventListener('click', onClick);
-    return b;
-  };
   head.acts.replaceChildren(
-    button('logs', 'sm ghost', () => groupDo.logs(project, head.members)),
-    ...ops.map((op) => button(op, GROUP_OP_CLASS[op], () => groupDo.op(project, head.members, op))),
+    actButton('logs', 'sm ghost', project, () => groupDo.logs(project, head.members)),
+    ...ops.map((op) => actButton(op, OP_CLASS[op], project, () => groupDo.op(project, head.members, op))),
   );
 }
 
@@ -159,8 +144,8 @@ export function groupHeadRow(project, count, attention, members, states) {
   head.fold.setAttribute('aria-expanded', folded ? 'false' : 'true');
   head.fold.setAttribute('aria-label', groupLabel(project, count, attention, folded));
   head.fold.textContent = (folded ? '\u25b8 ' : '\u25be ') + project;
-  head.count.textContent = count + (count === 1 ? ' container' : ' containers');
-  head.attn.textContent = attention ? attention + (attention === 1 ? ' needs' : ' need') + ' attention' : '';
+  head.count.textContent = groupCount(count);
+  head.attn.textContent = attention ? groupNeeds(attention) : '';
   groupButtons(head, project, groupOps(states));
   return head.tr;
 }

@@ -7,7 +7,8 @@
 
 // The labels that name a container's compose project: Docker Compose's,
 // then podman-compose's own (it sets both; older versions only its own).
-export const GROUP_LABELS = Object.freeze(['com.docker.compose.project', 'io.podman.compose.project']);
+/** @type {readonly string[]} */
+export const GROUP_LABELS = ['com.docker.compose.project', 'io.podman.compose.project'];
 
 /**
  * The compose project a container's labels name, or empty outside one.
@@ -91,6 +92,22 @@ export function groupLineCount(items, folded) {
 }
 
 /**
+ * How many containers: "1 container", "3 containers".
+ * @param {number} n
+ */
+export function groupCount(n) {
+  return n + (n === 1 ? ' container' : ' containers');
+}
+
+/**
+ * How many of them need attention: "1 needs attention", "2 need attention".
+ * @param {number} n
+ */
+export function groupNeeds(n) {
+  return n + (n === 1 ? ' needs' : ' need') + ' attention';
+}
+
+/**
  * The aria label of a project's header: "shop, 2 containers, 1 needs
  * attention, folded".
  * @param {string} project
@@ -99,8 +116,8 @@ export function groupLineCount(items, folded) {
  * @param {boolean} folded
  */
 export function groupLabel(project, count, attention, folded) {
-  const parts = [project, count + (count === 1 ? ' container' : ' containers')];
-  if (attention > 0) parts.push(attention + (attention === 1 ? ' needs' : ' need') + ' attention');
+  const parts = [project, groupCount(count)];
+  if (attention > 0) parts.push(groupNeeds(attention));
   parts.push(folded ? 'folded' : 'unfolded');
   return parts.join(', ');
 }
@@ -123,7 +140,8 @@ export function groupOps(states) {
 
 // The colours of the names in a project's merged lines, as terminal
 // escapes the log card draws: the six colours, then their bright ones.
-const GROUP_COLOURS = Object.freeze([32, 34, 35, 36, 33, 31, 92, 94, 95, 96, 93, 91]);
+/** @type {readonly number[]} */
+const GROUP_COLOURS = [32, 34, 35, 36, 33, 31, 92, 94, 95, 96, 93, 91];
 
 // The engine's time at the start of a line asked for with timestamps=1:
 // RFC 3339 with up to nine fraction digits, then a space.

@@ -64,6 +64,26 @@ export function el(tag, cls, text) {
   return e;
 }
 /**
+ * A button that acts on something: its text says what it does, and for
+ * assistive technology it names what, `who` (a row's buttons their
+ * container, a project's header its project). Of type "button", as every
+ * button the script makes.
+ * @param {string} text
+ * @param {string} cls
+ * @param {string} who
+ * @param {() => void} onClick
+ */
+export function actButton(text, cls, who, onClick) {
+  const b = /** @type {HTMLButtonElement} */ (el('button', cls, text));
+  b.type = 'button';
+  b.setAttribute('aria-label', text + ' ' + who);
+  b.addEventListener('click', onClick);
+  return b;
+}
+// The look of an operation's button, in a row and in a project's header.
+/** @type {Readonly<Record<string, string>>} */
+export const OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
+/**
  * Sets each of the attributes, in the order given (one call rather than a
  * setAttribute line each, which the page's size budget notices).
  * @param {Element} e

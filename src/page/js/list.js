@@ -10,6 +10,7 @@ import { repeater } from './schedule.js';
 import { stored, store, $, txt, badge, note, failText, showToggle, visible, PAGE_TIMERS } from './helpers.js';
 import { listRequest, controlRequest, ctx } from './requests.js';
 import { statusOps } from './status.js';
+import { groupCount } from './groups.js';
 import { factsAsk } from './row_facts.js';
 import { tableTake, tableAttention } from './table.js';
 import { containersTake, containersAll } from './containers.js';
@@ -78,21 +79,22 @@ function containers() {
  */
 function showList(j, full, my) {
   list.data = j;
-  if (listingOk(list.data)) list.kept = carryUsage(list.kept, containers(), full);
+  const ok = listingOk(j);
+  if (ok) list.kept = carryUsage(list.kept, containers(), full);
   /** @type {Partial<Summary>} */
-  const s = list.data.summary || {};
+  const s = j.summary || {};
   txt('k-total', s.total);
   txt('k-run', s.running);
   txt('k-exit', s.exited);
   txt('k-pause', s.paused);
-  const rt = list.data.runtime || { available: false, label: '' };
+  const rt = j.runtime || { available: false, label: '' };
   $('k-rt').textContent = rt.available ? str(rt.label) || 'yes' : 'none';
   if (!rt.available) {
     badge('no runtime', false);
-    note(str(list.data.message) || 'neither docker nor podman found on this node');
-  } else if (list.data.daemon_available === false) {
+    note(str(j.message) || 'neither docker nor podman found on this node');
+  } else if (j.daemon_available === false) {
     badge('daemon down', false);
-    note(str(list.data.error) || 'runtime daemon is not reachable');
+    note(str(j.error) || 'runtime daemon is not reachable');
   } else {
     badge(str(rt.label) || 'ready', true);
     note(
@@ -102,7 +104,7 @@ function showList(j, full, my) {
     );
   }
   containersTake(containers());
-  tableTake(containersAll(), listingOk(list.data), full);
+  tableTake(containersAll(), ok, full);
   listShowAttention();
 }
 
@@ -110,8 +112,9 @@ function showList(j, full, my) {
 // facts that came for them; a reply without counts (a refusal) counts
 // nothing.
 export function listShowAttention() {
-  txt('k-attn', list.data.summary ? tableAttention() : null);
-  $('k-attn').classList.toggle('bad', !!list.data.summary && tableAttention() > 0);
+  const n = list.data.summary ? tableAttention() : 0;
+  txt('k-attn', list.data.summary ? n : null);
+  $('k-attn').classList.toggle('bad', n > 0);
 }
 
 /**
@@ -234,26 +237,45 @@ export function liveToggle() {
 }
 
 /**
+ * Whether an operation may go: stop and restart ask first.
+ * @param {string} op
+ * @param {string} label
+ */
+function confirmed(op, label) {
+  return op === 'start' || window.confirm(label + '?');
+}
+
+/**
+ * An operation answered: its refusal in the note, kept there through the
+ * replies of the refresh that follows (number list.sent+1), or, with none,
+ * "<label> ok"; then that refresh.
+ * @param {string} label
+ * @param {string} refusal
+ */
+function acted(label, refusal) {
+  if (refusal) {
+    list.refused = { text: refusal, at: list.sent + 1 };
+    note(refusal);
+  } else note(label + ' ok');
+  refresh();
+}
+
+/** @param {Container} c */
+const nameOf = (c) => str(c.name) || str(c.id);
+
+/**
  * A row's operation: stop and restart ask first; the list follows.
  * @param {Container} c
  * @param {string} op
  */
 export function act(c, op) {
-  const who = str(c.name) || str(c.id);
-  const label = op + ' ' + who;
-  if (op !== 'start' && !window.confirm(label + '?')) return;
+  const label = op + ' ' + nameOf(c);
+  if (!confirmed(op, label)) return;
   controlRequest(op, str(c.id)).then(
     (j) => {
       j = j || {};
-      if (j.ok !== true) {
-        const out = str(j.output);
-        // The refresh below is number list.sent+1.
-        list.refused = { text: (str(j.error) || 'failed') + (out ? ': ' + out : ''), at: list.sent + 1 };
-        note(list.refused.text);
-      } else {
-        note(label + ' ok');
-      }
-      refresh();
+      const out = str(j.output);
+      acted(label, j.ok === true ? '' : (str(j.error) || 'failed') + (out ? ': ' + out : ''));
     },
     (e) => {
       note(failText(e));
@@ -270,27 +292,18 @@ export function act(c, op) {
  * @param {string} op
  */
 export function actGroup(project, members, op) {
-  const ops = (/** @type {Container} */ c) => statusOps(str(c.state));
-  const targets = members.filter((c) => ops(c).includes(op));
+  const targets = members.filter((c) => statusOps(str(c.state)).includes(op));
   if (!targets.length) return;
-  const label =
-    op + ' ' + project + ' (' + targets.length + (targets.length === 1 ? ' container' : ' containers') + ')';
-  if (op !== 'start' && !window.confirm(label + '?')) return;
+  const label = op + ' ' + project + ' (' + groupCount(targets.length) + ')';
+  if (!confirmed(op, label)) return;
   Promise.all(
     targets.map((c) =>
       controlRequest(op, str(c.id)).then(
-        (j) => (j && j.ok === true ? '' : (str(c.name) || str(c.id)) + ': ' + (str(j && j.error) || 'failed')),
-        (e) => (str(c.name) || str(c.id)) + ': ' + failText(e),
+        (j) => (j && j.ok === true ? '' : nameOf(c) + ': ' + (str(j && j.error) || 'failed')),
+        (e) => nameOf(c) + ': ' + failText(e),
       ),
     ),
-  ).then((refusals) => {
-    const failed = refusals.filter(Boolean);
-    if (failed.length) {
-      list.refused = { text: failed.join('; '), at: list.sent + 1 };
-      note(list.refused.text);
-    } else note(label + ' ok');
-    refresh();
-  });
+  ).then((refusals) => acted(label, refusals.filter(Boolean).join('; ')));
 }
 
 /** The runtime's path in the last list, empty without one. */

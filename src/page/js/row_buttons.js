@@ -3,7 +3,7 @@
 // details, each named for assistive technology after its container, and
 // what they do, handed over at start-up (tableRowActions).
 import { str } from './replies.js';
-import { el } from './helpers.js';
+import { el, actButton, OP_CLASS } from './helpers.js';
 
 /** @import { Container } from './replies.js' */
 /**
@@ -29,72 +29,28 @@ const rowActions = {
 export function rowName(c) {
   return str(c.name) || str(c.id).slice(0, 12);
 }
-/**
- * @param {HTMLElement} b
- * @param {Container} c
- */
-function rowLabel(b, c) {
-  b.setAttribute('aria-label', b.textContent + ' ' + rowName(c));
-}
 
 /**
- * @param {RowOf} r
- * @param {string} text
- * @param {string} cls
- * @param {(c: Container) => void} onClick
- */
-function rowButton(r, text, cls, onClick) {
-  const b = /** @type {HTMLButtonElement} */ (el('button', cls, text));
-  b.type = 'button';
-  rowLabel(b, r.c);
-  b.addEventListener('click', () => {
-    onClick(r.c);
-  });
-  return b;
-}
-/**
- * @param {RowOf} r
- * @param {string} op
- * @param {string} cls
- */
-function opButton(r, op, cls) {
-  return rowButton(r, op, cls, (c) => {
-    rowActions.op(c, op);
-  });
-}
-/** @param {RowOf} r */
-function logsButton(r) {
-  return rowButton(r, 'logs', 'sm ghost', (c) => {
-    rowActions.logs(c);
-  });
-}
-/** @param {RowOf} r */
-function detailsButton(r) {
-  return rowButton(r, 'details', 'sm ghost', (c) => {
-    rowActions.details(c);
-  });
-}
-/** @type {Readonly<Record<string, string>>} */
-const ROW_OP_CLASS = { stop: 'sm danger', restart: 'sm ghost', start: 'sm' };
-
-/**
- * The buttons of a row: the operations `ops`, then logs and details.
+ * The buttons of a row: the operations `ops`, then logs and details. A
+ * click acts on the row's container as the last list gave it.
  * @param {RowOf} r
  * @param {string[]} ops
  */
 export function rowButtons(r, ops) {
   const acts = el('div', 'acts');
-  for (const op of ops) acts.appendChild(opButton(r, op, ROW_OP_CLASS[op]));
-  acts.append(logsButton(r), detailsButton(r));
+  const who = rowName(r.c);
+  acts.append(
+    ...ops.map((op) => actButton(op, OP_CLASS[op], who, () => rowActions.op(r.c, op))),
+    actButton('logs', 'sm ghost', who, () => rowActions.logs(r.c)),
+    actButton('details', 'sm ghost', who, () => rowActions.details(r.c)),
+  );
   return acts;
 }
 
 /**
  * What a row's buttons do, handed over once at start-up.
- * @param {{op: (c: Container, op: string) => void, logs: (c: Container) => void, details: (c: Container) => void}} actions
+ * @param {typeof rowActions} actions
  */
 export function tableRowActions(actions) {
-  rowActions.op = actions.op;
-  rowActions.logs = actions.logs;
-  rowActions.details = actions.details;
+  Object.assign(rowActions, actions);
 }

@@ -33,8 +33,9 @@ import { statusSortGroup } from './status.js';
 /** @type {Readonly<Record<SortColumn, SortDir>>} */
 export const SORT_FIRST_DIR = { name: 'asc', image: 'asc', state: 'asc', restarts: 'desc', cpu: 'desc', mem: 'desc' };
 
+// The columns in the headers' order, the keys of the table above.
 /** @type {readonly SortColumn[]} */
-export const SORT_COLUMNS = ['name', 'image', 'state', 'restarts', 'cpu', 'mem'];
+export const SORT_COLUMNS = /** @type {SortColumn[]} */ (Object.keys(SORT_FIRST_DIR));
 
 // The figures of CPU and memory sort on the mean of this many of the last
 // samples, so that a live refresh does not reorder the rows on every one.
@@ -129,28 +130,30 @@ export function sortFacts(c, history, restarts = null) {
   };
 }
 
+// The primary part of a row's key in each column.
+/** @type {Readonly<Record<SortColumn, (facts: SortFacts) => string|number|null>>} */
+const SORT_PRIMARY = {
+  name: (f) => sortTextKey(f.name),
+  image: (f) => sortTextKey(f.image),
+  state: (f) => statusSortGroup(f.state, f.status),
+  restarts: (f) => f.restarts,
+  cpu: (f) => f.cpu,
+  mem: (f) => f.mem,
+};
+
 /**
- * A row's key in a column. Names and images tie-break on nothing (the
- * runtime's order decides), states on the name within their group.
+ * A row's key in a column. States and restarts tie-break on the name
+ * within their group; the other columns on nothing (the runtime's order
+ * decides).
  * @param {SortColumn} column
  * @param {SortFacts} facts
  * @returns {SortKey}
  */
 export function sortKey(column, facts) {
-  switch (column) {
-    case 'name':
-      return { primary: sortTextKey(facts.name), secondary: '' };
-    case 'image':
-      return { primary: sortTextKey(facts.image), secondary: '' };
-    case 'state':
-      return { primary: statusSortGroup(facts.state, facts.status), secondary: sortTextKey(facts.name) };
-    case 'restarts':
-      return { primary: facts.restarts, secondary: sortTextKey(facts.name) };
-    case 'cpu':
-      return { primary: facts.cpu, secondary: '' };
-    default:
-      return { primary: facts.mem, secondary: '' };
-  }
+  return {
+    primary: SORT_PRIMARY[column](facts),
+    secondary: column === 'state' || column === 'restarts' ? sortTextKey(facts.name) : '',
+  };
 }
 
 // Digits a number in a name is padded to (see sortTextKey).

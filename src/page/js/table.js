@@ -74,26 +74,9 @@ function sync(rows) {
     count.set(id, n + 1);
     const key = n ? id + '#' + n : id;
     const h = samplesOf(table.hist, id);
-    /** @type {Row} */
-    const r = table.rows.get(key) || {
-      c,
-      sig: '',
-      hay: '',
-      st: '',
-      status: '',
-      attn: false,
-      why: '',
-      project: '',
-      restarts: null,
-      usage: '',
-      tr: null,
-      drawnSig: null,
-      drawnStatus: null,
-      drawnUsage: null,
-      stateTd: null,
-      cpuTd: null,
-      memTd: null,
-    };
+    // A new entry: its other fields are set below, and what its drawing
+    // keeps (drawnSig and the cells) when drawRow first builds its tr.
+    const r = table.rows.get(key) || /** @type {Row} */ ({ c, tr: null });
     r.c = c;
     r.sig = [id, str(c.name), str(c.image), str(c.state), str(c.ports)].join('\n');
     r.status = str(c.status);
@@ -101,14 +84,7 @@ function sync(rows) {
     if (r.attn) attn++;
     r.hay = [str(c.name), str(c.image), id, str(c.ports)].join(' ').toLowerCase();
     r.st = lowState(c);
-    r.usage = [
-      str(c.cpu),
-      str(c.mem),
-      h.cpu.length,
-      h.cpu[h.cpu.length - 1],
-      h.mem.length,
-      h.mem[h.mem.length - 1],
-    ].join('\n');
+    r.usage = [str(c.cpu), str(c.mem), h.cpu.length, h.cpu.at(-1), h.mem.length, h.mem.at(-1)].join('\n');
     next.set(key, r);
   });
   table.rows = next;
@@ -192,7 +168,7 @@ export function redraw() {
   let matched = 0;
   const active = document.activeElement;
   /** @param {Row} r */
-  const passes = (r) => !(want === 'attention' ? !r.attn : want && r.st !== want) && !(q && r.hay.indexOf(q) < 0);
+  const passes = (r) => !(want === 'attention' ? !r.attn : want && r.st !== want) && r.hay.includes(q);
   /**
    * @param {Row} r
    * @param {string} project the group it is drawn in, empty for none
@@ -201,8 +177,9 @@ export function redraw() {
     matched++;
     if (shown.length >= table.drawLimit) return;
     const tr = drawRow(r, table.hist);
-    if (project) tr.dataset.project = project;
-    else delete tr.dataset.project;
+    const d = tr.dataset;
+    if (project) d.project = project;
+    else delete d.project;
     shown.push(tr);
   };
   const rows = orderedRows();
@@ -222,7 +199,7 @@ export function redraw() {
   const keep = new Set(shown);
   for (let n = tb.firstChild; n;) {
     const after = n.nextSibling;
-    if (!keep.has(n)) tb.removeChild(n);
+    if (!keep.has(n)) n.remove();
     n = after;
   }
   let at = tb.firstChild;
@@ -235,14 +212,14 @@ export function redraw() {
     active.focus({ preventScroll: true });
   $('empty').classList.toggle('hide', matched > 0);
   const more = $('more');
-  more.classList.toggle('hide', matched <= shown.length);
-  more.textContent =
-    matched > shown.length ? 'Showing ' + shown.length + ' of ' + matched + ' containers; scroll for more.' : '';
+  const over = matched > shown.length;
+  more.classList.toggle('hide', !over);
+  more.textContent = over ? 'Showing ' + shown.length + ' of ' + matched + ' containers; scroll for more.' : '';
   // Observing again reports at once whether the end of the table is still
   // in view, so a tall window fills up step by step.
   if (table.seen) {
     table.seen.unobserve(more);
-    if (matched > shown.length) table.seen.observe(more);
+    if (over) table.seen.observe(more);
   }
 }
 

@@ -25,18 +25,6 @@ import { str } from './replies.js';
 export const HIST_MAX = 60;
 /** @type {Samples} */
 const NO_HISTORY = { cpu: [], mem: [] };
-/** @type {Record<string, number>} */
-const UNIT = {
-  b: 1,
-  kb: 1e3,
-  kib: 1024,
-  mb: 1e6,
-  mib: 1048576,
-  gb: 1e9,
-  gib: 1073741824,
-  tb: 1e12,
-  tib: 1099511627776,
-};
 
 /**
  * The percent of a usage text such as "0.15%".
@@ -48,15 +36,16 @@ export function cpuValue(t) {
   return m ? parseFloat(m[1]) : null;
 }
 /**
- * The used part of a usage text such as "800KiB / 23.54GiB", in bytes.
+ * The used part of a usage text such as "800KiB / 23.54GiB", in bytes:
+ * B, then kB, MB, GB, TB (powers of 1000, as podman writes them) or KiB,
+ * MiB, GiB, TiB (powers of 1024, as Docker does); "iB" alone is no unit.
  * @param {string} t
  * @returns {number | null}
  */
 export function memValue(t) {
-  const m = /^\s*([0-9]+(?:\.[0-9]+)?)\s*([kKMGT]?i?B)\b/.exec(t);
-  if (!m) return null;
-  const f = UNIT[m[2].toLowerCase()];
-  return f === undefined ? null : parseFloat(m[1]) * f;
+  const m = /^\s*([0-9]+(?:\.[0-9]+)?)\s*([kKMGT]?)(i?)B\b/.exec(t);
+  if (!m || (m[3] && !m[2])) return null;
+  return parseFloat(m[1]) * (m[3] ? 1024 : 1000) ** ' kmgt'.indexOf(m[2].toLowerCase());
 }
 
 /** @param {number} v */
