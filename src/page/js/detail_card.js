@@ -75,13 +75,12 @@ export const detailHistory = (cid, history) => {
  */
 const showDetails = (j) => {
   j = j || {};
-  const d = j.ok === true ? j.details : undefined;
+  const d = (j.ok === true && j.details) || null;
+  detail.details = d;
   if (!d) {
-    detail.details = null;
     headlineOnly('The engine could not say: ' + (str(j.text).trim() || str(j.message) || str(j.error) || 'unknown'));
     return;
   }
-  detail.details = d;
   showWhy(d);
   drawHealth(d);
   drawSetup(d, detail.cid);
@@ -140,8 +139,7 @@ export const detailLive = () => {
 export const openDetails = (c) => {
   const name = rowName(c);
   detail.cid = str(c.id);
-  detail.details = null;
-  detail.history = null;
+  detail.details = detail.history = null;
   $('detailTitle').textContent = 'Details ' + DASH + ' ' + name;
   headlineOnly('loading' + DOTS);
   detailCard.show('details ' + name);

@@ -9,7 +9,7 @@ import { str } from './replies.js';
 import { memValue } from './usage.js';
 import { ANSI_PLAIN, ansiParse } from './ansi.js';
 import { whyAgo, whyNs, whyMemoryShare, whyFailing, whyLimit } from './detail_why.js';
-import { DASH, $, el } from './helpers.js';
+import { DASH, $, attrs, el } from './helpers.js';
 import { containerOf } from './containers.js';
 import { logRunNode } from './log_view.js';
 
@@ -51,10 +51,7 @@ const outputNode = (output) => {
 const timeNode = (time) => {
   const ago = whyAgo(time, Date.now());
   const t = el('time', '', ago || DASH);
-  if (time) {
-    t.setAttribute('datetime', time);
-    t.title = time;
-  }
+  if (time) attrs(t, { datetime: time, title: time });
   return t;
 };
 
@@ -99,10 +96,7 @@ const textList = (things, text) => {
  * The check's command as one line, without the engine's CMD or CMD-SHELL.
  * @param {string[]} test
  */
-const checkCommand = (test) => {
-  if (!test.length) return '';
-  return (test[0] === 'CMD-SHELL' || test[0] === 'CMD' ? test.slice(1) : test).join(' ');
-};
+const checkCommand = (test) => (test[0] === 'CMD-SHELL' || test[0] === 'CMD' ? test.slice(1) : test).join(' ');
 
 /** @param {HealthRun} run */
 const runNode = (run) => {

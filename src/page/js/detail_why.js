@@ -131,26 +131,9 @@ const exitCause = (d) => {
 
 /**
  * The restarts phrase: "1,116 restarts under policy always".
- * @param {InspectDetails} d
+ * @param {InspectDetails['state']} st the engine's state
  */
-const restarts = (d) => whyCount(d.state.restart_count, 'restart') + ' under policy ' + d.state.restart_policy.name;
-
-/**
- * The last exit of a crash loop: "; it last exited with code 3, 2 seconds
- * ago", with what the code says where it is the engine's own.
- * @param {InspectDetails} d
- * @param {{code: number, at: string}} exit
- * @param {number} now
- */
-const lastExitPhrase = (d, exit, now) => {
-  const ago = whyAgo(exit.at, now);
-  return (
-    '; it last exited with code ' +
-    exit.code +
-    (exit.code === d.state.exit_code ? exitCause(d) : '') +
-    (ago ? ', ' + ago : '')
-  );
-};
+const restarts = (st) => whyCount(st.restart_count, 'restart') + ' under policy ' + st.restart_policy.name;
 
 /**
  * Whether an engine's state word says the container's process ended.
@@ -192,10 +175,18 @@ export const detailWhy = (d, now, lastExit = null) => {
   if (status === 'restarting' || again) {
     // Restarting, the engine's state still holds the exit it restarts from.
     const exit = again ? lastExit : lastExit || { code: st.exit_code, at: st.finished_at };
+    const ago = exit && whyAgo(exit.at, now);
+    // Its last exit: "; it last exited with code 3, 2 seconds ago", with
+    // what the code says where it is the engine's own.
     return (
       'Restarting: ' +
-      restarts(d) +
-      (exit ? lastExitPhrase(d, exit, now) : '') +
+      restarts(st) +
+      (exit
+        ? '; it last exited with code ' +
+          exit.code +
+          (exit.code === st.exit_code ? exitCause(d) : '') +
+          (ago ? ', ' + ago : '')
+        : '') +
       (again ? '; running again for ' + since : '') +
       '.'
     );
@@ -204,14 +195,14 @@ export const detailWhy = (d, now, lastExit = null) => {
     return (
       (paused ? 'Paused' : 'Running') +
       (since ? (paused ? ' after running' : '') + ' for ' + since : '') +
-      (looping ? ' after ' + restarts(d) : '') +
+      (looping ? ' after ' + restarts(st) : '') +
       (h.status === 'healthy' ? '; healthy' : h.status === 'starting' ? '; its health check is starting' : '') +
       '.'
     );
   }
   if (whyEnded(status)) {
     const ago = whyAgo(st.finished_at, now);
-    const after = st.restart_count > 0 ? ', after ' + restarts(d) : '';
+    const after = st.restart_count > 0 ? ', after ' + restarts(st) : '';
     return 'Exited ' + (ago ? ago + ' ' : '') + 'with code ' + st.exit_code + exitCause(d) + after + '.';
   }
   if (status === 'created' || status === 'configured') {

@@ -35,17 +35,14 @@ const facts = {
 };
 
 // What the table does when facts come; start-up hands it over.
-const factsHooks = {
-  /** @type {() => void} */
-  came() {},
-};
+let factsCame = () => {};
 
 /**
  * What is done when facts come, handed over once at start-up.
  * @param {() => void} came
  */
 export const factsOnCome = (came) => {
-  factsHooks.came = came;
+  factsCame = came;
 };
 
 /**
@@ -68,7 +65,7 @@ export const factsHistory = (id) => (facts.timeline.length ? rowHistory(facts.ti
  */
 export const factsTimeline = (events) => {
   facts.timeline = timelineFold(events);
-  factsHooks.came();
+  factsCame();
 };
 
 /**
@@ -101,10 +98,11 @@ export const factsAsk = (ids, manual) => {
       .then((j) => {
         if (round !== facts.round || !j || j.ok !== true || !Array.isArray(j.rows)) return;
         for (const f of j.rows) {
-          const id = listed.get(str(f.id).slice(0, ROW_SHORT_ID));
-          if (id && str(f.id).startsWith(id)) facts.byId.set(id, f);
+          const full = str(f.id);
+          const id = listed.get(full.slice(0, ROW_SHORT_ID));
+          if (id && full.startsWith(id)) facts.byId.set(id, f);
         }
-        factsHooks.came();
+        factsCame();
       })
       // A failed batch leaves its rows as the list drew them.
       .catch(() => {})

@@ -30,9 +30,10 @@ import { WHY_OOM } from './detail_why.js';
 export const TIMELINE_DAY = 86400;
 export const TIMELINE_HOUR = 3600;
 
-// podman's steps that say nothing a person acts on; its init and cleanup
-// between two runs of a crash loop are among them.
-const QUIET = new Set(['init', 'cleanup', 'exec_create', 'exec_start', 'exec_die', 'exec_died', 'exec']);
+// podman's steps that say nothing a person acts on: init, cleanup (both
+// also between two runs of a crash loop), exec and exec_create,
+// exec_start, exec_die, exec_died.
+const QUIET = /^(init|cleanup|exec|exec_(create|start|die|died))$/;
 
 // The kind of each action the timelines tell apart; any other action is of
 // the kind 'other'.
@@ -68,7 +69,7 @@ export const timelineFold = (events) => {
   /** @type {Map<string, TimelineEntry[]>} */
   const open = new Map();
   for (const e of events) {
-    if (QUIET.has(e.action)) continue;
+    if (QUIET.test(e.action)) continue;
     const at = Date.parse(e.time);
     const code = typeof e.exit_code === 'number' ? e.exit_code : -1;
     const run = open.get(e.id);
@@ -105,17 +106,12 @@ export const timelineFold = (events) => {
 
 /**
  * A moment as the browser's clock shows it: "10:09:12", or "10:09" without
- * seconds.
+ * seconds. toTimeString begins with the local time as "HH:mm:ss" in every
+ * browser: the language defines that form.
  * @param {number} ms
  * @param {boolean} [seconds]
  */
-export const timelineClock = (ms, seconds = true) => {
-  const d = new Date(ms);
-  return [d.getHours(), d.getMinutes(), d.getSeconds()]
-    .slice(0, seconds ? 3 : 2)
-    .map((n) => (n < 10 ? '0' : '') + n)
-    .join(':');
-};
+export const timelineClock = (ms, seconds = true) => new Date(ms).toTimeString().slice(0, seconds ? 8 : 5);
 
 /**
  * When an entry happened: " at 10:09:12" for one moment, " between 10:02
@@ -131,27 +127,20 @@ const timelineWhen = (t) => {
 };
 
 /**
- * An entry's words, without the record's mark.
- * @param {TimelineEntry} t
- */
-const timelineWords = (t) => {
-  const what =
-    t.kind === 'death'
-      ? 'died' + (t.code >= 0 ? ' with code ' + t.code : '') + (t.count > 1 ? ' \u00d7' + t.count : '')
-      : t.kind === 'health'
-        ? 'health: ' + (t.health || 'unknown')
-        : WORDS[t.kind] || t.action;
-  return what + timelineWhen(t);
-};
-
-/**
  * What an entry says, without the container's name: "died with code 3
  * ×240 between 10:02 and 10:09", "died with code 3 at 10:09:12", "health:
  * unhealthy at 10:09:12", "killed for want of memory at 10:09:12"; an
  * entry the engine had forgotten ends with " (from the record)".
  * @param {TimelineEntry} t
  */
-export const timelineText = (t) => timelineWords(t) + (t.recorded ? ' (from the record)' : '');
+export const timelineText = (t) =>
+  (t.kind === 'death'
+    ? 'died' + (t.code >= 0 ? ' with code ' + t.code : '') + (t.count > 1 ? ' \u00d7' + t.count : '')
+    : t.kind === 'health'
+      ? 'health: ' + (t.health || 'unknown')
+      : WORDS[t.kind] || t.action) +
+  timelineWhen(t) +
+  (t.recorded ? ' (from the record)' : '');
 
 /**
  * The entries the node's timeline shows: deaths, memory kills, kills,
