@@ -75,18 +75,14 @@ const ANSI_PIECE =
  * @param {AnsiStyle} a
  * @param {AnsiStyle} b
  */
-export function ansiSameStyle(a, b) {
-  return a === b || JSON.stringify(a) === JSON.stringify(b);
-}
+export const ansiSameStyle = (a, b) => a === b || JSON.stringify(a) === JSON.stringify(b);
 
 /**
  * A field of digits as a colour component or index of 0..255; anything
  * else (empty, missing, larger) is no colour (-1).
  * @param {string | undefined} field
  */
-function ansiByte(field) {
-  return field && field.length < 4 && +field < 256 ? +field : -1;
-}
+const ansiByte = (field) => (field && field.length < 4 && +field < 256 ? +field : -1);
 
 /**
  * Applies the parameters of one SGR sequence ("1;31", "", "38;2;9;9;9").
@@ -98,7 +94,7 @@ function ansiByte(field) {
  * @param {string} params digits, ";" and ":" only
  * @returns {AnsiStyle}
  */
-function ansiSgr(style, params) {
+const ansiSgr = (style, params) => {
   const s = { ...style };
   const fields = params.split(';');
   for (let p = 0; p < fields.length; p++) {
@@ -118,7 +114,7 @@ function ansiSgr(style, params) {
     else if (n === 4) s.underline = subs[0] !== '0';
   }
   return ansiSameStyle(s, style) ? style : s;
-}
+};
 
 /**
  * Parses one log line. The style in force at its start is `start` (the end
@@ -133,7 +129,7 @@ function ansiSgr(style, params) {
  * @param {AnsiStyle} [start]
  * @returns {AnsiLine}
  */
-export function ansiParse(line, start = ANSI_PLAIN) {
+export const ansiParse = (line, start = ANSI_PLAIN) => {
   let style = start;
   /** @type {AnsiRun[]} */
   let part = [];
@@ -155,4 +151,4 @@ export function ansiParse(line, start = ANSI_PLAIN) {
   }
   const runs = part.length ? part : shown;
   return { runs, text: runs.map((r) => r.text).join(''), end: style };
-}
+};

@@ -23,7 +23,7 @@ const ANSI_CUBE = [0, 95, 135, 175, 215, 255];
  * The classes of a run's element, all from the table above, in its order.
  * @param {AnsiStyle} s
  */
-export function ansiClasses(s) {
+export const ansiClasses = (s) => {
   let cls = '';
   for (const [field, name] of Object.entries(ANSI_CLASS)) {
     const v = s[/** @type {keyof AnsiStyle} */ (field)];
@@ -31,7 +31,7 @@ export function ansiClasses(s) {
     else if (typeof v === 'number' && v < 16) cls += ' ' + name + v;
   }
   return cls.slice(1);
-}
+};
 
 /**
  * A colour that no class stands for, as "rgb(r,g,b)" of three integers
@@ -39,7 +39,7 @@ export function ansiClasses(s) {
  * default and the 16 basic colours.
  * @param {AnsiColour} c
  */
-export function ansiRgb(c) {
+export const ansiRgb = (c) => {
   if (c === null || (typeof c === 'number' && c < 16)) return '';
   /** @type {readonly number[]} */
   let rgb;
@@ -47,4 +47,4 @@ export function ansiRgb(c) {
   else if (c < 232) rgb = [(c - 16) / 36, ((c - 16) / 6) % 6, (c - 16) % 6].map((v) => ANSI_CUBE[Math.floor(v)]);
   else rgb = Array(3).fill(8 + 10 * (c - 232));
   return 'rgb(' + rgb.join(',') + ')';
-}
+};

@@ -37,9 +37,8 @@ const logFind = {
  * expression's come from the worker (logRegex); until then none.
  * @param {LogLine} line
  */
-function logRangesOf(line) {
-  return logFind.re && logFind.literal && line.raw !== null ? logRanges(logFind.re, line.text) : LOG_NO_RANGES;
-}
+const logRangesOf = (line) =>
+  logFind.re && logFind.literal && line.raw !== null ? logRanges(logFind.re, line.text) : LOG_NO_RANGES;
 
 /**
  * Starts the search's worker from the page's own code: LOG_WORKER_SCRIPT,
@@ -49,13 +48,13 @@ function logRangesOf(line) {
  * @param {(a: LogAnswer) => void} answer
  * @param {() => void} broke
  */
-function logWorkerStart(answer, broke) {
+const logWorkerStart = (answer, broke) => {
   logFind.workerUrl ||= URL.createObjectURL(new Blob([LOG_WORKER_SCRIPT], { type: 'text/javascript' }));
   const w = new Worker(logFind.workerUrl, { name: 'log search' });
   w.onmessage = (e) => answer(e.data);
   w.onerror = broke;
   return w;
-}
+};
 
 /**
  * A line's ranges from the worker: drawn now if its block is drawn, or
@@ -63,21 +62,35 @@ function logWorkerStart(answer, broke) {
  * @param {LogRow} row
  * @param {number[]} hits
  */
-function logTakeHits(row, hits) {
+const logTakeHits = (row, hits) => {
   row.hits = hits;
   if (logRowInView(row)) logDrawRow(row);
-}
+};
+
+/**
+ * Without a query (or with an invalid one, or one too slow) every line
+ * matches, as with grep.
+ */
+const logShowOnly = () => {
+  logBody().classList.toggle('only', logFind.only && !!logFind.re && !logFind.error);
+};
+
+// What the lines only and the count show, after a change of either.
+const logShowState = () => {
+  logShowOnly();
+  logShowCount();
+};
 
 /**
  * The worker gave the query up: it marks nothing, and says why.
  * @param {string} why
  */
-function logSearchFailed(why) {
+const logSearchFailed = (why) => {
   logFind.error = why;
   for (const row of logRows()) row.hits = LOG_NO_RANGES;
   logFreshenAll();
   logShowState();
-}
+};
 
 /** The regular expression of the query, searched in the worker. */
 const logRegex = logSearcher({
@@ -90,30 +103,10 @@ const logRegex = logSearcher({
 });
 
 /**
- * Hands rows to the worker when the query is a regular expression.
- * @param {LogRow[]} rows
- */
-function logSeek(rows) {
-  if (!logFind.re || logFind.literal) return;
-  const lines = rows.filter((r) => r.line.raw !== null);
-  logRegex.add(
-    lines,
-    lines.map((r) => r.line.text),
-  );
-}
-
-/**
- * Without a query (or with an invalid one, or one too slow) every line
- * matches, as with grep.
- */
-function logShowOnly() {
-  logBody().classList.toggle('only', logFind.only && !!logFind.re && !logFind.error);
-}
-
-/**
  * The count of matches over the lines held, or why there are none. While
  * the worker still searches, the count stays as it was and says it is
- * busy, so that a screen reader hears the new count once.
+ * busy, so that a screen reader hears the new count once. A declaration:
+ * logShowState, which logRegex is made with, calls it, and it asks logRegex.
  */
 function logShowCount() {
   const out = $('logMatches');
@@ -126,18 +119,25 @@ function logShowCount() {
   out.textContent = error || (logFind.re ? logThousands(n) + (n === 1 ? ' match' : ' matches') : '');
 }
 
-// What the lines only and the count show, after a change of either.
-function logShowState() {
-  logShowOnly();
-  logShowCount();
-}
+/**
+ * Hands rows to the worker when the query is a regular expression.
+ * @param {LogRow[]} rows
+ */
+const logSeek = (rows) => {
+  if (!logFind.re || logFind.literal) return;
+  const lines = rows.filter((r) => r.line.raw !== null);
+  logRegex.add(
+    lines,
+    lines.map((r) => r.line.text),
+  );
+};
 
 /**
  * Runs the query in the search box over every held line and counts the
  * matches; the blocks in view are marked at once (a regular expression's
  * as the worker answers), the others when they come into view.
  */
-export function logSearchNow() {
+export const logSearchNow = () => {
   const typed = /** @type {HTMLInputElement} */ ($('logSearch')).value;
   // The query's pattern, whether literal, and why it is invalid.
   Object.assign(logFind, logQuery(typed));
@@ -150,14 +150,22 @@ export function logSearchNow() {
   logFreshenAll();
   logSeek(logRows());
   logShowState();
-}
+};
+
+/** @param {{line: number, k: number}} at */
+const logMarkAt = (at) => {
+  const row = logRows()[at.line];
+  if (!row) return null;
+  logDrawRow(row);
+  return row.el.getElementsByTagName('mark')[at.k] || null;
+};
 
 /**
  * Enter and Shift+Enter in the search box: the next or previous match,
  * marked as the current one and scrolled into view.
  * @param {1 | -1} dir
  */
-export function logStepMatch(dir) {
+export const logStepMatch = (dir) => {
   const old = logFind.at && logMarkAt(logFind.at);
   if (old) old.classList.remove('cur');
   logFind.at = logStep(
@@ -169,27 +177,19 @@ export function logStepMatch(dir) {
   if (!mark) return;
   mark.classList.add('cur');
   mark.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-}
-
-/** @param {{line: number, k: number}} at */
-function logMarkAt(at) {
-  const row = logRows()[at.line];
-  if (!row) return null;
-  logDrawRow(row);
-  return row.el.getElementsByTagName('mark')[at.k] || null;
-}
+};
 
 /** @param {boolean} on */
-export function logSetOnly(on) {
+export const logSetOnly = (on) => {
   logFind.only = on;
   showToggle('logOnly', 'Only matching lines', on);
   logShowOnly();
-}
+};
 
 // The Only matching lines button.
-export function logToggleOnly() {
+export const logToggleOnly = () => {
   logSetOnly(!logFind.only);
-}
+};
 
 // The lines as they come and go: a new line is searched (a literal query
 // here, a regular expression in the worker) and counted; the match Enter

@@ -29,12 +29,12 @@ export const LOG_GAP_TEXT = '\u2026 lines may be missing here \u2026';
  * each line feed, blank lines kept, no empty line after a final line feed.
  * @param {string} text
  */
-export function logLinesOf(text) {
+export const logLinesOf = (text) => {
   if (!text) return [];
   const lines = text.split('\n');
   if (lines[lines.length - 1] === '') lines.pop();
   return lines;
-}
+};
 
 /**
  * The length of the longest run of lines at the end of `held` that equals
@@ -45,7 +45,7 @@ export function logLinesOf(text) {
  * @param {readonly (string | null)[]} held
  * @param {readonly string[]} reply
  */
-export function logOverlap(held, reply) {
+export const logOverlap = (held, reply) => {
   const m = reply.length;
   if (!m || !held.length) return 0;
   const fail = new Int32Array(m);
@@ -61,12 +61,10 @@ export function logOverlap(held, reply) {
     if (h === reply[k]) k++;
   }
   return k;
-}
+};
 
 /** @returns {LogBook} */
-export function logBookNew() {
-  return { lines: [], style: ANSI_PLAIN, grown: false, dropped: false };
-}
+export const logBookNew = () => ({ lines: [], style: ANSI_PLAIN, grown: false, dropped: false });
 
 /**
  * Parses reply lines onto the book, each from the style the one before it
@@ -76,7 +74,7 @@ export function logBookNew() {
  * @param {LogBook} book
  * @param {readonly (string | null)[]} raws null for a gap marker
  */
-function logAppend(book, raws) {
+const logAppend = (book, raws) => {
   /** @type {LogLine[]} */
   const added = raws.map((raw) => {
     // The gap marker is plain, and leaves the style as it was.
@@ -92,7 +90,7 @@ function logAppend(book, raws) {
     book.dropped = true;
   }
   return { added: added.slice(Math.max(0, over - before)), removed: Math.min(over, before) };
-}
+};
 
 /**
  * Starts the book again from one reply's lines (opening the card, Reload,
@@ -100,10 +98,10 @@ function logAppend(book, raws) {
  * @param {LogBook} book
  * @param {readonly string[]} reply
  */
-export function logStart(book, reply) {
+export const logStart = (book, reply) => {
   Object.assign(book, logBookNew());
   return logAppend(book, reply);
-}
+};
 
 /**
  * Merges a followed reply onto the book: the longest overlap of the held
@@ -117,7 +115,7 @@ export function logStart(book, reply) {
  * @param {readonly string[]} reply
  * @param {number} [tail] the lines a full reply carries
  */
-export function logFollow(book, reply, tail = LOG_TAIL) {
+export const logFollow = (book, reply, tail = LOG_TAIL) => {
   const tailHeld = reply.length ? book.lines.slice(-reply.length) : [];
   const overlap = logOverlap(
     tailHeld.map((l) => l.raw),
@@ -130,42 +128,36 @@ export function logFollow(book, reply, tail = LOG_TAIL) {
   const out = logAppend(book, raws);
   if (out.added.length) book.grown = true;
   return { ...out, gap };
-}
+};
 
 /**
  * The held lines that are the container's (the gap markers are not).
  * @param {LogBook} book
  */
-export function logCount(book) {
-  return book.lines.filter((l) => l.raw !== null).length;
-}
+export const logCount = (book) => book.lines.filter((l) => l.raw !== null).length;
 
 /**
  * A count with a comma between thousands, whatever the browser's locale.
  * @param {number} n
  */
-export function logThousands(n) {
-  return String(Math.trunc(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-}
+export const logThousands = (n) => String(Math.trunc(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 
 /**
  * What the card's title says of the lines shown.
  * @param {LogBook} book
  */
-export function logTitleCount(book) {
+export const logTitleCount = (book) => {
   if (!book.grown) return 'last ' + LOG_TAIL + ' lines';
   const n = logThousands(logCount(book));
   return book.dropped ? 'last ' + n + ' lines' : n + ' lines since you opened it';
-}
+};
 
 /**
  * The held lines as a download's plain text: no escape sequences, carriage
  * returns resolved, one line feed after each line.
  * @param {LogBook} book
  */
-export function logPlainText(book) {
-  return book.lines.map((l) => l.text + '\n').join('');
-}
+export const logPlainText = (book) => book.lines.map((l) => l.text + '\n').join('');
 
 /**
  * A download's file name: the container's name (characters that do not
@@ -173,8 +165,8 @@ export function logPlainText(book) {
  * @param {string} name
  * @param {Date} when
  */
-export function logFileName(name, when) {
+export const logFileName = (name, when) => {
   const safe = name.replace(/[^A-Za-z0-9_.-]/g, '_').replace(/^\.+/, '_') || 'container';
   // 2026-01-02T03:04:05.000Z as 20260102T030405Z.
   return safe + '-' + when.toISOString().replace(/[-:]|\.\d+/g, '') + '.log';
-}
+};

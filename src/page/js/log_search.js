@@ -23,7 +23,7 @@ export const LOG_BAD_REGEX = 'invalid regular expression';
  * @param {string} q
  * @returns {LogQuery}
  */
-export function logQuery(q) {
+export const logQuery = (q) => {
   const slashed = /^\/(.+)\/$/.exec(q);
   /** @type {RegExp | null} */
   let re = null;
@@ -35,7 +35,7 @@ export function logQuery(q) {
     error = LOG_BAD_REGEX;
   }
   return { re, error, literal: !slashed };
-}
+};
 
 /**
  * Where `re` matches in `text`, as start and end pairs one after the other
@@ -44,7 +44,7 @@ export function logQuery(q) {
  * @param {RegExp} re global
  * @param {string} text
  */
-export function logRanges(re, text) {
+export const logRanges = (re, text) => {
   /** @type {number[]} */
   const out = [];
   re.lastIndex = 0;
@@ -55,7 +55,7 @@ export function logRanges(re, text) {
     if (re.lastIndex > text.length) break;
   }
   return out;
-}
+};
 
 /**
  * The match after (dir 1) or before (dir -1) match `k` of line `line`,
@@ -67,7 +67,7 @@ export function logRanges(re, text) {
  * @param {1 | -1} dir
  * @returns {{line: number, k: number} | null}
  */
-export function logStep(counts, at, dir) {
+export const logStep = (counts, at, dir) => {
   const n = counts.length;
   let line = at ? at.line : dir > 0 ? -1 : n;
   if (at) {
@@ -79,7 +79,7 @@ export function logStep(counts, at, dir) {
     if (counts[line] > 0) return { line, k: dir > 0 ? 0 : counts[line] - 1 };
   }
   return null;
-}
+};
 
 /**
  * A line's runs cut at its match ranges: pieces outside a match and pieces
@@ -89,7 +89,7 @@ export function logStep(counts, at, dir) {
  * @param {readonly number[]} ranges as logRanges gives them
  * @returns {LogPiece[]}
  */
-export function logPieces(runs, ranges) {
+export const logPieces = (runs, ranges) => {
   /** @type {LogPiece[]} */
   const out = [];
   let ri = 0;
@@ -119,4 +119,4 @@ export function logPieces(runs, ranges) {
   const rest = take(Infinity);
   if (rest.length) out.push({ runs: rest, mark: false });
   return out;
-}
+};

@@ -56,37 +56,35 @@ const logView = {
 /** @type {WeakMap<Element, LogRow>} */
 const logRowOf = new WeakMap();
 
+export const logBody = () => $('logBody');
+
 /**
  * The search listens to the lines (one listener: log_find.js).
  * @param {LogListener} listener
  */
-export function logViewListen(listener) {
+export const logViewListen = (listener) => {
   logView.listener = listener;
-}
+};
 
 /** The rows on screen, one per held line, oldest first. */
-export function logRows() {
-  return logView.rows;
-}
-
-/**
- * Whether the browser draws the block of a row now (where it cannot say,
- * every block counts as drawn).
- * @param {LogRow} row
- */
-export function logRowInView(row) {
-  const chunk = row.el.parentElement;
-  return !!chunk && logBlockDrawn(chunk);
-}
+export const logRows = () => logView.rows;
 
 /**
  * Whether the browser draws a block now (where it cannot say, every block
  * counts as drawn).
  * @param {Element} chunk
  */
-function logBlockDrawn(chunk) {
-  return !logView.lazy || logView.drawn.has(chunk);
-}
+const logBlockDrawn = (chunk) => !logView.lazy || logView.drawn.has(chunk);
+
+/**
+ * Whether the browser draws the block of a row now (where it cannot say,
+ * every block counts as drawn).
+ * @param {LogRow} row
+ */
+export const logRowInView = (row) => {
+  const chunk = row.el.parentElement;
+  return !!chunk && logBlockDrawn(chunk);
+};
 
 /**
  * A run as the DOM gets it: a text node, or a span whose classes come from
@@ -94,7 +92,7 @@ function logBlockDrawn(chunk) {
  * @param {AnsiRun} run
  * @returns {Node}
  */
-export function logRunNode(run) {
+export const logRunNode = (run) => {
   const cls = ansiClasses(run.style);
   const fg = ansiRgb(run.style.fg);
   const bg = ansiRgb(run.style.bg);
@@ -103,13 +101,13 @@ export function logRunNode(run) {
   if (fg) span.style.color = fg;
   if (bg) span.style.backgroundColor = bg;
   return span;
-}
+};
 
 /**
  * Draws a row's line with its matches in <mark>s, unless it shows them.
  * @param {LogRow} row
  */
-export function logDrawRow(row) {
+export const logDrawRow = (row) => {
   const ranges = row.hits;
   const was = row.drawn;
   if (was === ranges) return;
@@ -122,49 +120,45 @@ export function logDrawRow(row) {
     (piece.mark ? ln.appendChild(el('mark')) : ln).append(...piece.runs.map(logRunNode));
   }
   ln.classList.toggle('hit', ranges.length > 0);
-}
+};
 
 /**
  * Brings the marks of one block's lines up to the query.
  * @param {Element} chunk
  */
-function logFreshen(chunk) {
+const logFreshen = (chunk) => {
   for (let ln = chunk.firstElementChild; ln; ln = ln.nextElementSibling) {
     const row = logRowOf.get(ln);
     if (row) logDrawRow(row);
   }
-}
+};
 
 /** Brings the marks of the drawn blocks up to the query; the others follow as they come into view. */
-export function logFreshenAll() {
+export const logFreshenAll = () => {
   for (let chunk = logBody().firstElementChild; chunk; chunk = chunk.nextElementSibling) {
     if (logBlockDrawn(chunk)) logFreshen(chunk);
   }
-}
+};
 
-export function logBody() {
-  return $('logBody');
-}
-
-function logAtBottom() {
+const logAtBottom = () => {
   const b = logBody();
   return b.scrollTop + b.clientHeight >= b.scrollHeight - 4;
-}
+};
 
 /**
  * Blocks out of view have a guessed height until drawn: the bottom is set
  * again once the last lines have their real height.
  */
-export function logToBottom() {
+export const logToBottom = () => {
   const b = logBody();
   b.scrollTop = b.scrollHeight;
   requestAnimationFrame(() => {
     b.scrollTop = b.scrollHeight;
   });
-}
+};
 
 /** Marks the lines of a block as it comes into view; notes which are drawn. */
-export function logWatchBlocks() {
+export const logWatchBlocks = () => {
   logBody().addEventListener('contentvisibilityautostatechange', (e) => {
     const chunk = /** @type {Element} */ (e.target);
     if (chunk.parentNode !== logBody()) return;
@@ -174,20 +168,20 @@ export function logWatchBlocks() {
       logFreshen(chunk);
     }
   });
-}
+};
 
 /**
  * Shows a message in place of the lines (loading, an error, an empty log);
  * the lines held are forgotten.
  * @param {string} text
  */
-export function logShowText(text) {
+export const logShowText = (text) => {
   logView.book = logBookNew();
   logView.rows = [];
   logView.drawn.clear();
   logBody().textContent = text;
   logView.listener.cleared();
-}
+};
 
 /**
  * Takes a change of the book to the screen: removes the lines dropped from
@@ -195,7 +189,7 @@ export function logShowText(text) {
  * marked.
  * @param {LogChange} change
  */
-function logApply(change) {
+const logApply = (change) => {
   const body = logBody();
   const gone = logView.rows.splice(0, change.removed);
   for (const row of gone) row.el.remove();
@@ -223,64 +217,60 @@ function logApply(change) {
     chunk.appendChild(row.el);
   }
   logView.listener.added(added);
-}
+};
 
 /**
  * Starts the card again from one reply's lines, scrolled to the newest.
  * @param {string[]} lines
  */
-export function logShowStart(lines) {
+export const logShowStart = (lines) => {
   logShowText('');
   logApply(logStart(logView.book, lines));
   logToBottom();
-}
+};
 
 /**
  * Merges a followed reply's lines onto those shown; the view stays at the
  * bottom unless the user has scrolled up.
  * @param {string[]} lines
  */
-export function logShowFollow(lines) {
+export const logShowFollow = (lines) => {
   const bottom = logAtBottom();
   const change = logFollow(logView.book, lines);
   if (!change.added.length && !change.removed) return;
   logApply(change);
   if (bottom) logToBottom();
-}
+};
 
 /** @param {boolean} on */
-function logSetWrap(on) {
+const logSetWrap = (on) => {
   logView.wrap = on;
   showToggle('logWrap', 'Wrap', on);
   logBody().classList.toggle('nowrap', !on);
-}
+};
 
 // Wrap as the last visit left it.
-export function logWrapStart() {
+export const logWrapStart = () => {
   logSetWrap(stored(LOG_WRAP_KEY) !== '0');
-}
+};
 
 // The Wrap button: wrap on or off, kept for the next visit.
-export function logToggleWrap() {
+export const logToggleWrap = () => {
   logSetWrap(!logView.wrap);
   store(LOG_WRAP_KEY, logView.wrap ? '1' : '0');
-}
+};
 
 /** How many lines the card holds. */
-export function logHeld() {
-  return logView.book.lines.length;
-}
+export const logHeld = () => logView.book.lines.length;
 
 /** The title's count of the lines the card holds (logTitleCount). */
-export function logCountText() {
-  return logTitleCount(logView.book);
-}
+export const logCountText = () => logTitleCount(logView.book);
 
 /**
  * Saves the lines the card holds as plain text, made here: no request.
  * @param {string} name the container's name
  */
-export function logDownloadNow(name) {
+export const logDownloadNow = (name) => {
   const blob = new Blob([logPlainText(logView.book)], { type: 'text/plain;charset=utf-8' });
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
@@ -289,4 +279,4 @@ export function logDownloadNow(name) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 0);
-}
+};

@@ -61,7 +61,7 @@ export const LOG_PIECE_CHARS = 65536;
  * its text, so it may use nothing but logRanges and its argument.
  * @param {{onmessage: ((e: {data: LogAsk}) => void) | null, postMessage: (a: LogAnswer) => void}} scope
  */
-export function logWorkerServe(scope) {
+export const logWorkerServe = (scope) => {
   let key = '';
   let re = /$^/g;
   scope.onmessage = (e) => {
@@ -80,7 +80,7 @@ export function logWorkerServe(scope) {
     scope.postMessage({ id: ask.id, hits });
   };
   scope.postMessage({ id: 0, hits: [] });
-}
+};
 
 /**
  * Lines cut into pieces of at most `lines` lines and `chars` characters
@@ -90,7 +90,7 @@ export function logWorkerServe(scope) {
  * @param {number} lines
  * @param {number} chars
  */
-export function logWorkerCut(texts, lines, chars) {
+export const logWorkerCut = (texts, lines, chars) => {
   /** @type {number[]} */
   const ends = [];
   let start = 0;
@@ -105,7 +105,7 @@ export function logWorkerCut(texts, lines, chars) {
   }
   if (texts.length > start) ends.push(texts.length);
   return ends;
-}
+};
 
 /**
  * @template T
@@ -129,7 +129,7 @@ export function logWorkerCut(texts, lines, chars) {
  * @param {LogSearchRule<T>} rule
  * @returns {LogSearcher<T>}
  */
-export function logSearcher(rule) {
+export const logSearcher = (rule) => {
   /** @type {LogWorker | null} */
   let worker = null;
   // Counts the workers started and ended: a callback of one that is no
@@ -254,4 +254,4 @@ export function logSearcher(rule) {
       }
     },
   };
-}
+};

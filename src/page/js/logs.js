@@ -48,13 +48,11 @@ const logs = {
 };
 
 /** The window of the next logs request. */
-function logWindow() {
-  return {
-    since: logs.since ? Math.floor(Date.now() / 1000) - logs.since : 0,
-    until: logs.until,
-    timestamps: logs.times,
-  };
-}
+const logWindow = () => ({
+  since: logs.since ? Math.floor(Date.now() / 1000) - logs.since : 0,
+  until: logs.until,
+  timestamps: logs.times,
+});
 
 // Its open state, its opener and its newest reply; a logs reply is shown
 // only while its container is still the one opened.
@@ -78,12 +76,12 @@ export const followTimer = repeater(PAGE_TIMERS, {
  * which death the lines come before; and why a followed reply brought
  * nothing.
  */
-function showLogTitle() {
+const showLogTitle = () => {
   const trouble = logs.trouble;
   $('logTitle').textContent = logs.before
     ? logs.before + (logs.recorded ? ' (from the record)' : '') + (trouble ? ' (' + trouble + ')' : '')
     : 'Logs ' + DASH + ' ' + logs.name + ' (' + logCountText() + (trouble ? '; ' + trouble : '') + ')';
-}
+};
 
 /**
  * A reply's lines start the card again; while followed they are merged
@@ -92,7 +90,7 @@ function showLogTitle() {
  * @param {LogsAnswer | null} j
  * @param {boolean} followed
  */
-function showLogReply(j, followed) {
+const showLogReply = (j, followed) => {
   j = j || {};
   const held = logHeld() > 0;
   if (j.ok !== true) {
@@ -111,12 +109,34 @@ function showLogReply(j, followed) {
     else logShowText('(empty)');
   }
   showLogTitle();
-}
+};
+
+/**
+ * The lines of every member of a project as one logs reply: each asked
+ * with the engine's times, so that they merge by time, each line led by
+ * its container's name (groupMergeLogs). Members whose request failed are
+ * left out; when every one failed, the first failure is the reply.
+ * @param {readonly Container[]} members
+ * @returns {Promise<LogsAnswer | null>}
+ */
+const groupLogsRequest = (members) => {
+  const w = { ...logWindow(), timestamps: true };
+  return Promise.all(members.map((c) => logsRequest(str(c.id), w).catch(() => null))).then((replies) => {
+    /** @type {{name: string, text: string}[]} */
+    const got = [];
+    replies.forEach((j, i) => {
+      if (j && j.ok === true) got.push({ name: rowName(members[i]), text: str(j.text) });
+    });
+    if (!got.length) return replies.find((j) => j) || { ok: false, error: 'failed' };
+    return { ok: true, text: groupMergeLogs(got, logs.times) };
+  });
+};
 
 /**
  * Asks for the logs of the container opened: to open the card, to Reload
  * (a failed request then leaves the card as it was) or for Follow (the
- * reply is merged onto the lines shown).
+ * reply is merged onto the lines shown). A declaration: followTimer, made
+ * above, asks through it, and it plans followTimer.
  * @param {'open' | 'reload' | 'follow'} why
  */
 function fetchLogs(why) {
@@ -147,73 +167,32 @@ function fetchLogs(why) {
   );
 }
 
-/**
- * The lines of every member of a project as one logs reply: each asked
- * with the engine's times, so that they merge by time, each line led by
- * its container's name (groupMergeLogs). Members whose request failed are
- * left out; when every one failed, the first failure is the reply.
- * @param {readonly Container[]} members
- * @returns {Promise<LogsAnswer | null>}
- */
-function groupLogsRequest(members) {
-  const w = { ...logWindow(), timestamps: true };
-  return Promise.all(members.map((c) => logsRequest(str(c.id), w).catch(() => null))).then((replies) => {
-    /** @type {{name: string, text: string}[]} */
-    const got = [];
-    replies.forEach((j, i) => {
-      if (j && j.ok === true) got.push({ name: rowName(members[i]), text: str(j.text) });
-    });
-    if (!got.length) return replies.find((j) => j) || { ok: false, error: 'failed' };
-    return { ok: true, text: groupMergeLogs(got, logs.times) };
-  });
-}
-
 /** @param {boolean} on */
-export function setFollow(on) {
+export const setFollow = (on) => {
   logs.follow = on;
   showToggle('logFollow', 'Follow', on);
   // Following starts from the newest lines, as a terminal's tail does.
   if (on) logToBottom();
   followTimer.plan();
-}
+};
 
-/** @param {Container} c */
-export function openLogs(c) {
-  logsCardOpen(str(c.id), str(c.name), 'logs ' + rowName(c));
-}
-
-/**
- * The log card on the lines of every container of a compose project,
- * merged by time: from its header's logs button.
- * @param {string} project
- * @param {Container[]} members
- */
-export function openGroupLogs(project, members) {
-  const n = members.length;
-  // The card's key: no container id has a colon.
-  logsCardOpen(
-    'project:' + project,
-    project + ', ' + n + (n === 1 ? ' container' : ' containers'),
-    'logs ' + project,
-    members.slice(),
-  );
-}
+// Reload: the logs of the container shown, asked again.
+export const logsReload = () => {
+  if (logs.cid) fetchLogs('reload');
+};
 
 /**
- * The log card on the lines of a container up to `until` (Unix seconds),
- * with timestamps, under `title`: the logs before a death.
- * @param {string} cid
- * @param {string} name
- * @param {number} until
- * @param {string} title
- * @param {string} opener the label of the button that opened it
+ * The Timestamps toggle: kept under hullmon_log_times; a change asks for
+ * the lines again, with or without the engine's times.
+ * @param {boolean} on
  */
-export function openLogsBefore(cid, name, until, title, opener) {
-  logs.since = 0;
-  /** @type {HTMLSelectElement} */ ($('logSince')).value = '0';
-  logsSetTimes(true);
-  logsCardOpen(cid, name, opener, [], until, title);
-}
+const logsSetTimes = (on) => {
+  const was = logs.times;
+  logs.times = on;
+  showToggle('logTimes', 'Timestamps', on);
+  store(LOG_TIMES_KEY, on ? '1' : '0');
+  if (was !== on && logCard.isOpen()) logsReload();
+};
 
 /**
  * Opens the card on the lines of `cid` (a container, or a project's
@@ -226,7 +205,7 @@ export function openLogsBefore(cid, name, until, title, opener) {
  * @param {number} [until]
  * @param {string} [before]
  */
-function logsCardOpen(cid, name, opener, group = [], until = 0, before = '') {
+const logsCardOpen = (cid, name, opener, group = [], until = 0, before = '') => {
   logs.group = group;
   logs.until = until;
   logs.before = before;
@@ -239,60 +218,80 @@ function logsCardOpen(cid, name, opener, group = [], until = 0, before = '') {
   showLogTitle();
   logCard.show(opener);
   fetchLogs('open');
-}
+};
 
-// Close: focus goes back to the button that opened the card.
-export function closeLogs() {
-  logCard.hide();
-  setFollow(false);
-}
-
-// Reload: the logs of the container shown, asked again.
-export function logsReload() {
-  if (logs.cid) fetchLogs('reload');
-}
-
-// The Follow button.
-export function logsToggleFollow() {
-  setFollow(!logs.follow);
-}
-
-// Download: the lines the card holds, named after their container.
-export function logsDownload() {
-  logDownloadNow(logs.name);
-}
+/** @param {Container} c */
+export const openLogs = (c) => {
+  logsCardOpen(str(c.id), str(c.name), 'logs ' + rowName(c));
+};
 
 /**
- * The Timestamps toggle: kept under hullmon_log_times; a change asks for
- * the lines again, with or without the engine's times.
- * @param {boolean} on
+ * The log card on the lines of every container of a compose project,
+ * merged by time: from its header's logs button.
+ * @param {string} project
+ * @param {Container[]} members
  */
-function logsSetTimes(on) {
-  const was = logs.times;
-  logs.times = on;
-  showToggle('logTimes', 'Timestamps', on);
-  store(LOG_TIMES_KEY, on ? '1' : '0');
-  if (was !== on && logCard.isOpen()) logsReload();
-}
+export const openGroupLogs = (project, members) => {
+  const n = members.length;
+  // The card's key: no container id has a colon.
+  logsCardOpen(
+    'project:' + project,
+    project + ', ' + n + (n === 1 ? ' container' : ' containers'),
+    'logs ' + project,
+    members.slice(),
+  );
+};
+
+/**
+ * The log card on the lines of a container up to `until` (Unix seconds),
+ * with timestamps, under `title`: the logs before a death.
+ * @param {string} cid
+ * @param {string} name
+ * @param {number} until
+ * @param {string} title
+ * @param {string} opener the label of the button that opened it
+ */
+export const openLogsBefore = (cid, name, until, title, opener) => {
+  logs.since = 0;
+  /** @type {HTMLSelectElement} */ ($('logSince')).value = '0';
+  logsSetTimes(true);
+  logsCardOpen(cid, name, opener, [], until, title);
+};
+
+// Close: focus goes back to the button that opened the card.
+export const closeLogs = () => {
+  logCard.hide();
+  setFollow(false);
+};
+
+// The Follow button.
+export const logsToggleFollow = () => {
+  setFollow(!logs.follow);
+};
+
+// Download: the lines the card holds, named after their container.
+export const logsDownload = () => {
+  logDownloadNow(logs.name);
+};
 
 /**
  * The window choice: the last 100 lines (0), or those of the last `value`
  * seconds; it leaves the logs before a death for the container's own.
  * @param {string} value
  */
-export function logsSetSince(value) {
+export const logsSetSince = (value) => {
   logs.since = Number(value) || 0;
   logs.until = 0;
   logs.before = '';
   logsReload();
-}
+};
 
 // The Timestamps button.
-export function logsToggleTimes() {
+export const logsToggleTimes = () => {
   logsSetTimes(!logs.times);
-}
+};
 
 // At start, Timestamps as the page was last used.
-export function logsTimesStart() {
+export const logsTimesStart = () => {
   logsSetTimes(stored(LOG_TIMES_KEY) === '1');
-}
+};
