@@ -34,8 +34,7 @@ function cellMark(td, cls, text) {
 export function cellState(td, c, why = '') {
   const st = str(c.state).toLowerCase();
   const status = str(c.status);
-  td.textContent = '';
-  td.appendChild(el('span', 'state ' + st, str(c.state)));
+  td.replaceChildren(el('span', 'state ' + st, str(c.state)));
   const health = statusHealth(status);
   if (health) cellMark(td, health, health);
   const code = st === 'exited' ? statusExitCode(status) : null;
@@ -43,8 +42,8 @@ export function cellState(td, c, why = '') {
   // on podman) takes the danger colour; "exit 137" stays quiet.
   if (code !== null && code !== 0)
     cellMark(td, statusNeedsAttention(st, status) ? 'code failed' : 'code', 'exit ' + code);
-  if (status) td.appendChild(el('div', 'sub', status));
-  if (why) td.appendChild(el('div', 'sub why', why));
+  if (status) td.append(el('div', 'sub', status));
+  if (why) td.append(el('div', 'sub why', why));
 }
 
 /**
@@ -57,8 +56,7 @@ export function cellState(td, c, why = '') {
  */
 export function cellName(td, c) {
   // The name is the cell's first node, a text node even when empty.
-  td.textContent = '';
-  td.append(str(c.name));
+  td.replaceChildren(str(c.name));
   const ports = str(c.ports);
   if (!ports) return;
   const line = el('div', 'sub ports');
@@ -75,8 +73,8 @@ export function cellName(td, c) {
     a.href = href;
     a.target = '_blank';
     a.rel = 'noopener noreferrer';
-    line.appendChild(a);
+    line.append(a);
   });
   if (short.more) line.append(' +' + short.more + ' more');
-  td.appendChild(line);
+  td.append(line);
 }

@@ -33,27 +33,26 @@ const groups = {
   folded: new Set(),
   /** @type {Map<string, GroupHead>} each project's header row, built once */
   heads: new Map(),
-  // Asks the table for a drawing; handed over with the actions.
-  redraw() {},
 };
 
-// What a header's buttons do; start-up hands them over.
+// What a header's buttons do, and how the table is drawn again; start-up
+// hands them over.
 const groupDo = {
   /** @type {(project: string, members: Container[]) => void} */
   logs() {},
   /** @type {(project: string, members: Container[], op: string) => void} */
   op() {},
+  /** @type {() => void} */
+  redraw() {},
 };
 
 /**
  * What a header's buttons do, and how the table is drawn again, handed
  * over once at start-up.
- * @param {{logs: (project: string, members: Container[]) => void, op: (project: string, members: Container[], op: string) => void, redraw: () => void}} actions
+ * @param {typeof groupDo} actions
  */
 export function groupActions(actions) {
-  groupDo.logs = actions.logs;
-  groupDo.op = actions.op;
-  groups.redraw = actions.redraw;
+  Object.assign(groupDo, actions);
 }
 
 /** Whether the table groups compose projects. */
@@ -61,18 +60,22 @@ export function groupsOn() {
   return groups.on;
 }
 
+/** @param {boolean} on */
+function setGroups(on) {
+  groups.on = on;
+  showToggle('groupBtn', 'Groups', on);
+}
+
 // Grouping as the last visit left it (on at first).
 export function groupsStart() {
-  groups.on = stored(GROUPS_STORE_KEY) !== '0';
-  showToggle('groupBtn', 'Groups', groups.on);
+  setGroups(stored(GROUPS_STORE_KEY) !== '0');
 }
 
 // The toolbar's Groups button: grouping on or off, kept for the next visit.
 export function groupsToggle() {
-  groups.on = !groups.on;
+  setGroups(!groups.on);
   store(GROUPS_STORE_KEY, groups.on ? '1' : '0');
-  showToggle('groupBtn', 'Groups', groups.on);
-  groups.redraw();
+  groupDo.redraw();
 }
 
 /**
@@ -88,9 +91,10 @@ function groupHead(project) {
   const fold = /** @type {HTMLButtonElement} */ (el('button', 'ghost sm fold', project));
   fold.type = 'button';
   fold.addEventListener('click', () => {
-    if (groups.folded.has(project)) groups.folded.delete(project);
-    else groups.folded.add(project);
-    groups.redraw();
+    const folded = groups.folded;
+    if (folded.has(project)) folded.delete(project);
+    else folded.add(project);
+    groupDo.redraw();
   });
   // One cell under each column: the narrow layout hides the columns of
   // the id, image, CPU and memory, and must keep the name, the count and
@@ -98,12 +102,12 @@ function groupHead(project) {
   const cells = ['td', 'th', 'td', 'td', 'td', 'td', 'td'].map((tag) => el(tag));
   tr.append(...cells);
   cells[1].setAttribute('scope', 'rowgroup');
-  cells[1].appendChild(fold);
+  cells[1].append(fold);
   const count = el('span', 'sub');
   const attn = el('span', 'mark code failed');
   cells[3].append(count, ' ', attn);
   const acts = el('div', 'acts');
-  cells[6].appendChild(acts);
+  cells[6].append(acts);
   /** @type {GroupHead} */
   const head = { tr, fold, count, attn, acts, ops: '', members: [] };
   groups.heads.set(project, head);

@@ -49,7 +49,7 @@ export function $(id) {
  * @param {unknown} v
  */
 export function txt(id, v) {
-  $(id).textContent = v === undefined || v === null || v === '' ? DASH : String(v);
+  $(id).textContent = (v ?? '') === '' ? DASH : String(v);
 }
 /**
  * @param {string} tag
@@ -136,13 +136,7 @@ export function visible() {
 
 /** @type {Timers} */
 export const PAGE_TIMERS = {
-  now() {
-    return performance.now();
-  },
-  setTimeout(run, ms) {
-    return window.setTimeout(run, ms);
-  },
-  clearTimeout(id) {
-    window.clearTimeout(id);
-  },
+  now: () => performance.now(),
+  setTimeout: (run, ms) => window.setTimeout(run, ms),
+  clearTimeout: (id) => window.clearTimeout(id),
 };

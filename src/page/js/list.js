@@ -97,11 +97,7 @@ function showList(j, full, my) {
     note(str(j.error) || 'runtime daemon is not reachable');
   } else {
     badge(str(rt.label) || 'ready', true);
-    note(
-      list.refused.at === my
-        ? list.refused.text
-        : (s.total === undefined || s.total === null ? 0 : s.total) + ' container(s) on this node',
-    );
+    note(list.refused.at === my ? list.refused.text : (s.total ?? 0) + ' container(s) on this node');
   }
   containersTake(containers());
   tableTake(containersAll(), ok, full);

@@ -237,7 +237,7 @@
  * @returns {string}
  */
 export function str(v) {
-  return v === undefined || v === null ? '' : String(v);
+  return String(v ?? '');
 }
 
 /**

@@ -47,20 +47,22 @@ export function lowState(c) {
  */
 function fillRow(r, tr) {
   const c = r.c;
-  const st = lowState(c);
-  while (tr.firstChild) tr.removeChild(tr.firstChild);
-  tr.appendChild(el('td', 'mono fig', str(c.id).slice(0, 12)));
   const nc = el('td');
   cellName(nc, c);
-  tr.append(nc, el('td', 'mono', str(c.image)));
+  const ac = el('td');
+  ac.append(rowButtons(r, statusOps(lowState(c))));
   r.stateTd = el('td');
-  tr.appendChild(r.stateTd);
   r.cpuTd = el('td', 'mono fig');
   r.memTd = el('td', 'mono fig');
-  tr.append(r.cpuTd, r.memTd);
-  const ac = el('td');
-  ac.appendChild(rowButtons(r, statusOps(st)));
-  tr.appendChild(ac);
+  tr.replaceChildren(
+    el('td', 'mono fig', str(c.id).slice(0, 12)),
+    nc,
+    el('td', 'mono', str(c.image)),
+    r.stateTd,
+    r.cpuTd,
+    r.memTd,
+    ac,
+  );
   r.drawnSig = r.sig;
   r.drawnStatus = null;
   r.drawnUsage = null;

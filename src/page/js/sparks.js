@@ -6,6 +6,8 @@ import { attrs, DASH } from './helpers.js';
 const SVG = 'http://www.w3.org/2000/svg';
 const SPARK_W = 60;
 const SPARK_H = 16;
+/** @param {string} name */
+const svgEl = (name) => document.createElementNS(SVG, name);
 // A small line of the samples, lowest at the bottom, highest at the top; its
 // title names both.
 /**
@@ -18,12 +20,11 @@ function spark(values, what, show) {
   const hi = Math.max.apply(null, values);
   const span = hi - lo;
   const step = SPARK_W / (values.length - 1);
-  const pts = /** @type {string[]} */ ([]);
-  values.forEach((v, i) => {
+  const pts = values.map((v, i) => {
     const y = span > 0 ? SPARK_H - 1 - ((v - lo) / span) * (SPARK_H - 2) : SPARK_H / 2;
-    pts.push((i * step).toFixed(1) + ',' + y.toFixed(1));
+    return (i * step).toFixed(1) + ',' + y.toFixed(1);
   });
-  const svg = document.createElementNS(SVG, 'svg');
+  const svg = svgEl('svg');
   const label = what + ' lowest ' + show(lo) + ', highest ' + show(hi);
   attrs(svg, {
     class: 'spark',
@@ -33,12 +34,11 @@ function spark(values, what, show) {
     role: 'img',
     'aria-label': label,
   });
-  const title = document.createElementNS(SVG, 'title');
+  const title = svgEl('title');
   title.textContent = label;
-  svg.appendChild(title);
-  const line = document.createElementNS(SVG, 'polyline');
+  const line = svgEl('polyline');
   line.setAttribute('points', pts.join(' '));
-  svg.appendChild(line);
+  svg.append(title, line);
   return svg;
 }
 
