@@ -51,8 +51,9 @@ public:
     fixed_form(const char *line, size_t length) : at_(line), end_(line + length) {}
 
     // Takes `text` when the line goes on with it.
-    bool literal(const char *text) {
-        const size_t n = std::strlen(text);
+    template <size_t N>
+    bool literal(const char (&text)[N]) {
+        constexpr size_t n = N - 1;
         if (static_cast<size_t>(end_ - at_) < n || std::memcmp(at_, text, n) != 0) return false;
         at_ += n;
         return true;
@@ -81,7 +82,7 @@ public:
         out->clear();
         for (;;) {
             const char *plain = at_;
-            while (at_ < end_ && *at_ != '"' && *at_ != '\\' && *at_ >= 0x20 && *at_ < 0x7f) ++at_;
+            while (at_ < end_ && plain_byte(*at_)) ++at_;
             out->append(plain, static_cast<size_t>(at_ - plain));
             if (at_ == end_) return false;
             if (*at_ == '"') {
@@ -116,6 +117,10 @@ public:
     bool at_end() const { return at_ == end_; }
 
 private:
+    // Printable ASCII but the quote and the backslash: what a text holds
+    // as it is.
+    static bool plain_byte(char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
+
     static int hex_digit(char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -127,22 +132,23 @@ private:
     const char *end_;
 };
 
-// An event line of event_line's own form into *out; false (with *out left
-// as it was) for any line of another form, valid or not.
+// An event line of event_line's own form into *out; false (with *out
+// unspecified) for any line of another form, valid or not.
 bool read_fixed_event(const char *line, size_t length, record_event *out) {
     fixed_form f(line, length);
-    record_event e;
+    record_event &e = *out;
     long long code = -1;
     if (!f.literal("{\"t\":") || !f.number(&e.time_ns) || !f.literal(",\"id\":") || !f.text(&e.id) ||
         !f.literal(",\"name\":") || !f.text(&e.name) || !f.literal(",\"action\":") || !f.text(&e.action))
         return false;
     if (f.literal(",\"exit_code\":") && !f.number(&code)) return false;
     e.stop = f.literal(",\"stop\":true");
+    e.health.clear();
+    e.output.clear();
     if (f.literal(",\"health\":") && !f.text(&e.health)) return false;
     if (f.literal(",\"output\":") && !f.text(&e.output)) return false;
     if (!f.literal("}") || !f.at_end() || e.id.size() < 12 || e.action.empty() || code > 255) return false;
     e.exit_code = static_cast<int>(code);
-    *out = std::move(e);
     return true;
 }
 
