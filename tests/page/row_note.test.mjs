@@ -169,10 +169,16 @@ test('the note of a row and whether it needs attention', () => {
 
 test('the timeline of a container: its latest run of deaths and a memory kill beside it', () => {
   assert.deepEqual(loop, {
+    id: ID.slice(0, 12),
+    name: 'api',
+    action: 'die',
+    code: 3,
+    health: '',
     count: 12,
     first: NOW - 2e3 - 11 * 20e3,
     last: NOW - 2e3,
-    code: 3,
+    kind: 'death',
+    recorded: false,
     memory: false,
   });
   assert.equal(oomKill.memory, true);

@@ -141,9 +141,13 @@ test("Docker Engine's window: said when it reached less far back than asked and 
     ['', '2026-12-13T09:00:00Z', UNTIL, false, ''],
   ];
   for (const [bin, since, until, recorder, want] of cases) {
-    assert.equal(timelineWindowNote(bin, events, since, until, recorder), want, `${bin} ${since} ${until} ${recorder}`);
+    assert.equal(
+      timelineWindowNote(bin, events, { since, until, recorder }),
+      want,
+      `${bin} ${since} ${until} ${recorder}`,
+    );
   }
-  assert.equal(timelineWindowNote('docker', [], '2026-12-13T09:00:00Z', UNTIL, false), '');
+  assert.equal(timelineWindowNote('docker', [], { since: '2026-12-13T09:00:00Z', until: UNTIL, recorder: false }), '');
 });
 
 test("what the engine had forgotten is marked as the record's; a run, when all of it was", () => {

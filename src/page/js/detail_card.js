@@ -7,7 +7,7 @@
 import { str } from './replies.js';
 import { detailWhy } from './detail_why.js';
 import { rowLastExit } from './row_note.js';
-import { DASH, DOTS, $, failText } from './helpers.js';
+import { DASH, DOTS, $, failText, txt } from './helpers.js';
 import { inspectRequest } from './requests.js';
 import { rowName } from './row_buttons.js';
 import { pageCard } from './card.js';
@@ -30,12 +30,10 @@ const detail = {
 const detailCard = pageCard('detailCard', 'detailTitle');
 
 /**
- * The headline's text.
+ * The headline's text (never empty, so txt never puts its dash).
  * @param {string} text
  */
-const headline = (text) => {
-  $('detailWhy').textContent = text;
-};
+const headline = (text) => txt('detailWhy', text);
 
 /**
  * The headline alone, the sections empty: while loading, or when the
@@ -140,7 +138,7 @@ export const openDetails = (c) => {
   const name = rowName(c);
   detail.cid = str(c.id);
   detail.details = detail.history = null;
-  $('detailTitle').textContent = 'Details ' + DASH + ' ' + name;
+  txt('detailTitle', 'Details ' + DASH + ' ' + name);
   headlineOnly('loading' + DOTS);
   detailCard.show('details ' + name);
   fetchDetails('open');

@@ -20,9 +20,7 @@ import { logRunNode } from './log_view.js';
  * @param {HTMLElement} box
  * @param {Node[]} nodes
  */
-export const fill = (box, nodes) => {
-  box.replaceChildren(...nodes);
-};
+export const fill = (box, nodes) => box.replaceChildren(...nodes);
 
 /**
  * A check's output as lines of runs, its styles carried from line to line.
@@ -49,8 +47,7 @@ const outputNode = (output) => {
  * @param {string} time
  */
 const timeNode = (time) => {
-  const ago = whyAgo(time, Date.now());
-  const t = el('time', '', ago || DASH);
+  const t = el('time', '', whyAgo(time, Date.now()) || DASH);
   if (time) attrs(t, { datetime: time, title: time });
   return t;
 };
@@ -155,10 +152,11 @@ export const drawSetup = (d, cid) => {
   const s = d.setup;
   const share = st.status === 'running' ? whyMemoryShare(memoryInUse(cid), d) : '';
   const policy = st.restart_policy;
+  const compose = d.compose;
   fill($('detailSetupBody'), [
     defList({
-      'compose project': d.compose.project,
-      'compose service': d.compose.service,
+      'compose project': compose.project,
+      'compose service': compose.service,
       image: s.image,
       'image id': s.image_id.replace(/^sha256:/, '').slice(0, 12),
       created: setupTime(s.created),

@@ -170,7 +170,8 @@ export const detailWhy = (d, now, lastExit = null) => {
   const since = whyAgo(st.started_at, now).replace(/ ago$/, '');
   // A container that keeps being restarted runs only for moments; podman
   // reports it running, its last exit code already gone.
-  const looping = st.restart_count > 0 && st.restart_policy.name !== 'no';
+  const restarted = st.restart_count > 0;
+  const looping = restarted && st.restart_policy.name !== 'no';
   const again = status === 'running' && looping && since && now - Date.parse(st.started_at) < WHY_LOOP_MS;
   if (status === 'restarting' || again) {
     // Restarting, the engine's state still holds the exit it restarts from.
@@ -202,8 +203,15 @@ export const detailWhy = (d, now, lastExit = null) => {
   }
   if (whyEnded(status)) {
     const ago = whyAgo(st.finished_at, now);
-    const after = st.restart_count > 0 ? ', after ' + restarts(st) : '';
-    return 'Exited ' + (ago ? ago + ' ' : '') + 'with code ' + st.exit_code + exitCause(d) + after + '.';
+    return (
+      'Exited ' +
+      (ago ? ago + ' ' : '') +
+      'with code ' +
+      st.exit_code +
+      exitCause(d) +
+      (restarted ? ', after ' + restarts(st) : '') +
+      '.'
+    );
   }
   if (status === 'created' || status === 'configured') {
     const ago = whyAgo(d.setup.created, now);

@@ -46,13 +46,6 @@ export const factsOnCome = (came) => {
 };
 
 /**
- * The facts of a listed container, once they came.
- * @param {string} id its full id, as the list gives it
- * @returns {RowFacts | undefined}
- */
-export const factsOf = (id) => facts.byId.get(id);
-
-/**
  * What the last timeline knows of a container's latest deaths.
  * @param {string} id its full id
  * @returns {RowHistory | null}
@@ -81,12 +74,13 @@ export const factsAsk = (ids, manual) => {
   if (!ids.length || !rowFactsDue(facts.last, now, manual)) return;
   facts.last = now;
   const round = ++facts.round;
+  const byId = facts.byId;
   // The list gives the engines' short ids, a reply the full ones: a reply's
   // row goes to the listed id its own begins with.
   /** @type {Map<string, string>} */
   const listed = new Map(ids.map((id) => [id.slice(0, ROW_SHORT_ID), id]));
   // Containers gone from the list lose their facts.
-  for (const id of facts.byId.keys()) if (listed.get(id.slice(0, ROW_SHORT_ID)) !== id) facts.byId.delete(id);
+  for (const id of byId.keys()) if (listed.get(id.slice(0, ROW_SHORT_ID)) !== id) byId.delete(id);
   // One batch at a time: each is an engine command that describes 256
   // containers, and a node of thousands would otherwise run them all at
   // once. A newer round stops an older one's next batch.
@@ -100,7 +94,7 @@ export const factsAsk = (ids, manual) => {
         for (const f of j.rows) {
           const full = str(f.id);
           const id = listed.get(full.slice(0, ROW_SHORT_ID));
-          if (id && full.startsWith(id)) facts.byId.set(id, f);
+          if (id && full.startsWith(id)) byId.set(id, f);
         }
         factsCame();
       })

@@ -6,18 +6,18 @@
 // its status text says, the key of the sort by restarts, and the exit code
 // a crash loop's headline names once the engine's state has lost it.
 // Pure: facts, timeline entries and the clock in; texts and numbers out.
-import { bytes } from './usage.js';
 import { logThousands } from './log_merge.js';
-import { whyCut, whyEnded, whyFailing, whyKilled, whyLines, WHY_LOOP_MS, WHY_OOM } from './detail_why.js';
+import { whyCut, whyEnded, whyFailing, whyKilled, whyLimit, whyLines, WHY_LOOP_MS, WHY_OOM } from './detail_why.js';
 
 /** @typedef {import('./timeline.js').TimelineEntry} TimelineEntry */
 /** @typedef {import('./replies.js').RowFacts} RowFacts */
 
 /**
- * What the timeline knows of one container's latest deaths: the run of
- * deaths with one exit code that ends its history (count, first and last
- * moment in ms), and whether the memory limit killed it at its last death.
- * @typedef {{count: number, first: number, last: number, code: number, memory: boolean}} RowHistory
+ * What the timeline knows of one container's latest deaths: the entry of
+ * the run of deaths with one exit code that ends its history (its count,
+ * first and last moment in ms, code), and whether the memory limit killed
+ * it at its last death.
+ * @typedef {TimelineEntry & {memory: boolean}} RowHistory
  */
 
 // Longest check output a row quotes, in characters: a row has one line.
@@ -46,8 +46,7 @@ export const rowHistory = (entries, id) => {
     if (death && oom) break;
   }
   if (!death) return null;
-  const memory = !!oom && Math.abs(death.last - oom.last) <= ROW_OOM_SLACK_MS;
-  return { count: death.count, first: death.first, last: death.last, code: death.code, memory };
+  return { ...death, memory: !!oom && Math.abs(death.last - oom.last) <= ROW_OOM_SLACK_MS };
 };
 
 /**
@@ -59,8 +58,8 @@ export const rowHistory = (entries, id) => {
  */
 export const rowLooping = (f, now) =>
   f.restart_count > 0 &&
+  !!f.restart_policy &&
   f.restart_policy !== 'no' &&
-  f.restart_policy !== '' &&
   (f.status === 'restarting' || (f.status === 'running' && now - Date.parse(f.started_at) < WHY_LOOP_MS));
 
 /**
@@ -107,15 +106,12 @@ export const rowNote = (f, history, now) => {
     const span = history && history.count >= n ? ' ' + rowLastSpan(now - history.first) : '';
     return 'restarted ' + (n === 1 ? 'once' : logThousands(n) + ' times') + span;
   }
-  if (rowMemoryKilled(f, history)) {
-    return f.memory > 0 ? 'killed at its memory limit of ' + bytes(f.memory) : WHY_OOM;
-  }
+  const limit = whyLimit(f.memory);
+  if (rowMemoryKilled(f, history)) return limit ? 'killed at its memory limit of ' + limit : WHY_OOM;
   // podman 4.3.1 reports no memory kill at all, neither in its state nor
   // as an event: a SIGKILL beside a limit is said as what it is, as the
   // details card says it, without claiming which of the two it was.
-  if (f.status === 'exited' && f.exit_code === 137 && f.memory > 0) {
-    return whyKilled(9, bytes(f.memory));
-  }
+  if (f.status === 'exited' && f.exit_code === 137 && limit) return whyKilled(9, limit);
   if (f.health === 'unhealthy' && (f.status === 'running' || f.status === 'paused')) {
     return 'unhealthy: ' + (rowOutput(f.output) || whyFailing(f.failing_streak));
   }
@@ -153,11 +149,12 @@ export const rowRestarts = (f) => (f ? f.restart_count : null);
  * @param {RowHistory | null} history
  * @returns {{code: number, at: string} | null} at: RFC 3339, or empty
  */
-export const rowLastExit = (state, history) => {
-  if (state.exit_code !== 0) return { code: state.exit_code, at: state.finished_at };
-  if (history && history.code >= 0) return { code: history.code, at: new Date(history.last).toISOString() };
-  return null;
-};
+export const rowLastExit = (state, history) =>
+  state.exit_code
+    ? { code: state.exit_code, at: state.finished_at }
+    : history && history.code >= 0
+      ? { code: history.code, at: new Date(history.last).toISOString() }
+      : null;
 
 // Live mode asks for the facts at most this often: an engine's inspect of
 // every container costs more than its listing.

@@ -69,15 +69,17 @@ export const timelineFold = (events) => {
   /** @type {Map<string, TimelineEntry[]>} */
   const open = new Map();
   for (const e of events) {
-    if (QUIET.test(e.action)) continue;
+    const action = e.action;
+    const recorded = e.recorded === true;
+    if (QUIET.test(action)) continue;
     const at = Date.parse(e.time);
     const code = typeof e.exit_code === 'number' ? e.exit_code : -1;
     const run = open.get(e.id);
     const deaths = run && run[0];
-    if (e.action === 'die' && deaths && deaths.code === code) {
+    if (action === 'die' && deaths && deaths.code === code) {
       deaths.count++;
       deaths.first = at;
-      deaths.recorded = deaths.recorded && e.recorded === true;
+      deaths.recorded &&= recorded;
       for (const step of run.splice(1)) folded.add(step);
       continue;
     }
@@ -85,20 +87,20 @@ export const timelineFold = (events) => {
     const entry = {
       id: e.id,
       name: e.name,
-      action: e.action,
+      action,
       code,
       health: e.health || '',
       count: 1,
       first: at,
       last: at,
-      kind: KINDS.get(e.action) || 'other',
-      recorded: e.recorded === true,
+      kind: KINDS.get(action) || 'other',
+      recorded,
     };
     out.push(entry);
-    if (e.action === 'die') open.set(e.id, [entry]);
+    if (action === 'die') open.set(e.id, [entry]);
     // The engine's steps between two runs of a crash loop: a death folds
     // into the run after it across these.
-    else if (run && (e.action === 'start' || e.action === 'restart')) run.push(entry);
+    else if (run && (action === 'start' || action === 'restart')) run.push(entry);
     else open.delete(e.id);
   }
   return folded.size ? out.filter((t) => !folded.has(t)) : out;
@@ -151,7 +153,8 @@ export const timelineText = (t) =>
  */
 export const timelineNode = (entries, search) => {
   const q = search.trim().toLowerCase();
-  return entries.filter((t) => t.kind !== 'other' && (!q || t.name.toLowerCase().includes(q)));
+  // Every name holds the empty search.
+  return entries.filter((t) => t.kind !== 'other' && t.name.toLowerCase().includes(q));
 };
 
 /**
@@ -161,13 +164,15 @@ export const timelineNode = (entries, search) => {
  * @param {TimelineEntry} t
  * @returns {{until: number, title: string}}
  */
-export const timelineLogsBefore = (t) => {
-  const code = t.code >= 0 ? ' (code ' + t.code + ')' : '';
-  return {
-    until: Math.floor(t.last / 1000) + 1,
-    title: 'Logs \u2014 ' + t.name + ', before it died at ' + timelineClock(t.last) + code,
-  };
-};
+export const timelineLogsBefore = (t) => ({
+  until: Math.floor(t.last / 1000) + 1,
+  title:
+    'Logs \u2014 ' +
+    t.name +
+    ', before it died at ' +
+    timelineClock(t.last) +
+    (t.code >= 0 ? ' (code ' + t.code + ')' : ''),
+});
 
 /**
  * What to say of Docker Engine's window: it keeps only its latest events,
@@ -179,22 +184,22 @@ export const timelineLogsBefore = (t) => {
  * a window that was whole, and when there are no events.
  * @param {string} bin the runtime's path, as the list reply gives it
  * @param {readonly EngineEvent[]} events newest first
- * @param {string} since the reply's since, RFC 3339
- * @param {string} until the reply's until, RFC 3339
- * @param {boolean} recorder the reply says the node keeps a record
+ * @param {{since: string, until: string, recorder: boolean}} reply the
+ *   reply's window (RFC 3339), and whether it says the node keeps a record
  */
-export const timelineWindowNote = (bin, events, since, until, recorder) => {
-  if (recorder || !bin || /podman[^/]*$/.test(bin) || !events.length) return '';
+export const timelineWindowNote = (bin, events, reply) => {
+  if (reply.recorder || !bin || /podman[^/]*$/.test(bin) || !events.length) return '';
   const oldest = Date.parse(events[events.length - 1].time);
   // Within a minute of the start: the window was whole.
-  if (!(oldest - Date.parse(since) > 60000)) return '';
-  const minutes = Math.max(1, Math.round((Date.parse(until) - oldest) / 60000));
+  if (!(oldest - Date.parse(reply.since) > 60000)) return '';
+  const minutes = Math.max(1, Math.round((Date.parse(reply.until) - oldest) / 60000));
   return (
     'Docker Engine keeps only its latest events in memory: these reach back to ' +
     timelineClock(oldest) +
     '. No recorder runs on this node: the engine remembers about ' +
     minutes +
-    (minutes === 1 ? ' minute.' : ' minutes.')
+    ' minute' +
+    (minutes === 1 ? '.' : 's.')
   );
 };
 
@@ -209,8 +214,7 @@ export const timelineWindowNote = (bin, events, since, until, recorder) => {
  * @param {{since: string, until: string, more: boolean, recorder: boolean}} reply
  *   the reply's window, whether it was cut, whether the node keeps a record
  */
-export const timelineHead = (bin, events, reply) => {
-  const cut = reply.more ? 'The newest ' + logThousands(events.length) + ' events.' : '';
-  const note = timelineWindowNote(bin, events, reply.since, reply.until, reply.recorder);
-  return [cut, note].filter(Boolean).join(' ');
-};
+export const timelineHead = (bin, events, reply) =>
+  [reply.more ? 'The newest ' + logThousands(events.length) + ' events.' : '', timelineWindowNote(bin, events, reply)]
+    .filter(Boolean)
+    .join(' ');
