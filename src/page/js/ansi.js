@@ -52,6 +52,10 @@ for (let n = 0; n < 8; n++) {
   ANSI_SGR[100 + n] = { bg: n + 8 };
 }
 
+// Any character that is not shown as it is.
+// eslint-disable-next-line no-control-regex -- finding them is its purpose
+const ANSI_CONTROL = /[\0-\x08\n-\x1f\x7f-\x9f]/;
+
 /**
  * A line's pieces, each matched whole: text (printable characters and tab,
  * group 1); an SGR sequence (its parameters, group 2); any other escape
@@ -69,13 +73,18 @@ const ANSI_PIECE =
   /([^\0-\x08\n-\x1f\x7f-\x9f]+)|\x1b\[([\d:;]*)m|\x1b(?:\[[0-?]*[ -/]*[@-~]?|\][^\x07\x1b]*\x07?|[PX^_][^\x1b]*|[ -/]*[0-~]?)|[^]/g;
 
 /**
- * Whether two styles say the same. Every style has the fields of ANSI_PLAIN
- * in its order (each is made from it, or from one made from it), so equal
- * JSON is equal fields, colours compared by value.
+ * Whether two styles say the same: field by field as text, so that colours
+ * compare by value. A flag, null, an index and three components never read
+ * alike. Every style has the fields of ANSI_PLAIN (each is made from it, or
+ * from one made from it). Compared per run, so no JSON text is built.
  * @param {AnsiStyle} a
  * @param {AnsiStyle} b
  */
-export const ansiSameStyle = (a, b) => a === b || JSON.stringify(a) === JSON.stringify(b);
+export const ansiSameStyle = (a, b) =>
+  a === b ||
+  Object.keys(a).every(
+    (k) => String(a[/** @type {keyof AnsiStyle} */ (k)]) === String(b[/** @type {keyof AnsiStyle} */ (k)]),
+  );
 
 /**
  * A field of digits as a colour component or index of 0..255; anything
@@ -130,6 +139,8 @@ const ansiSgr = (style, params) => {
  * @returns {AnsiLine}
  */
 export const ansiParse = (line, start = ANSI_PLAIN) => {
+  // Most lines hold no control character at all: one run, as they are.
+  if (!ANSI_CONTROL.test(line)) return { runs: line ? [{ text: line, style: start }] : [], text: line, end: start };
   let style = start;
   /** @type {AnsiRun[]} */
   let part = [];
