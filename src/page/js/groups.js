@@ -49,8 +49,6 @@ export function groupItems(rows, projectOf, shown, needsAttention) {
   const items = [];
   /** @type {Map<string, {project: string, rows: T[], count: number, attention: number}>} */
   const groups = new Map();
-  /** @type {Map<string, number>} */
-  const placed = new Map();
   for (const row of rows) {
     const project = projectOf(row);
     const show = shown(row);
@@ -65,12 +63,8 @@ export function groupItems(rows, projectOf, shown, needsAttention) {
     }
     g.count++;
     if (needsAttention(row)) g.attention++;
-    if (!show) continue;
-    g.rows.push(row);
-    if (!placed.has(project)) {
-      placed.set(project, items.length);
-      items.push(g);
-    }
+    // The project's first shown member places it.
+    if (show && g.rows.push(row) === 1) items.push(g);
   }
   return items;
 }
