@@ -10,6 +10,7 @@ import {
   whyLimit,
   whyMemoryShare,
   whyOutput,
+  whyKilled,
   WHY_OUTPUT_MAX,
 } from '../../src/page/js/detail_why.js';
 
@@ -273,4 +274,23 @@ test('a long check output is cut with an ellipsis', () => {
   assert.equal(out.length, WHY_OUTPUT_MAX);
   assert.ok(out.endsWith('\u2026'));
   assert.equal(whyOutput('a\r\n\tb\u0007 c\n'), 'a b c');
+});
+
+test("a signal's kill as the headline and a row's note say it", () => {
+  const cases = [
+    // signal, memory limit, as written
+    [1, '', 'killed (SIGHUP)'],
+    [2, '', 'killed (SIGINT)'],
+    [3, '', 'killed (SIGQUIT)'],
+    [6, '', 'killed (SIGABRT)'],
+    [11, '', 'killed (SIGSEGV)'],
+    [13, '', 'killed (SIGPIPE)'],
+    [15, '16 MiB', 'killed (SIGTERM)'],
+    [9, '', 'killed (SIGKILL)'],
+    // A SIGKILL beside a limit says the limit, never that it was the cause.
+    [9, '16 MiB', 'killed (SIGKILL); its memory limit is 16 MiB'],
+    [4, '16 MiB', 'killed (signal 4)'],
+    [31, '', 'killed (signal 31)'],
+  ];
+  for (const [n, limit, want] of cases) assert.equal(whyKilled(n, limit), want, `${n} ${limit}`);
 });

@@ -187,3 +187,25 @@ test("the Events card's head: the cut the reply says, then Docker Engine's windo
   const kept = { since: '2026-12-13T09:00:00Z', until: UNTIL, more: true, recorder: true };
   assert.equal(timelineHead('/usr/bin/docker', short, kept), 'The newest 2 events.');
 });
+
+test("the clock: the browser's local time, two digits each", () => {
+  const kill = (time) => timelineFold([{ time, id: ID, name: 'crash', action: 'kill' }]);
+  const cases = [
+    // time zone, moment, as written
+    ['UTC', '2026-12-13T03:04:05.250Z', 'was killed at 03:04:05'],
+    ['Asia/Kolkata', '2026-12-13T10:09:12.250Z', 'was killed at 15:39:12'],
+    ['America/St_Johns', '2026-12-13T00:00:00.000Z', 'was killed at 20:30:00'],
+  ];
+  try {
+    for (const [zone, time, want] of cases) {
+      process.env.TZ = zone;
+      assert.equal(timelineText(kill(time)[0]), want, zone);
+    }
+    process.env.TZ = 'Asia/Kolkata';
+    const [run] = timelineFold([ev('die', '09:12', { exit_code: 3 }), ev('die', '02:00', { exit_code: 3 })]);
+    assert.equal(timelineText(run), 'died with code 3 \u00d72 between 15:32 and 15:39');
+    assert.equal(timelineLogsBefore(run).title, 'Logs \u2014 crash, before it died at 15:39:12 (code 3)');
+  } finally {
+    process.env.TZ = 'UTC';
+  }
+});
