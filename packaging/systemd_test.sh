@@ -227,7 +227,8 @@ esac
 
 # The docker client, where the sudo rule pins it: the fake runtime of the
 # tests, its events what /srv/fake/events.feed holds and gets, followed
-# without end as the engine's are; the lines before a death are logs.out.
+# without end as the engine's are (events.sh); the lines before a death
+# are logs.out.
 in_guest install -d /usr/libexec/hullmon-test /srv/fake
 in_guest sh -c 'cat >/usr/libexec/hullmon-test/fake_runtime' <"$here/tests/fixtures/fake_runtime"
 in_guest sh -c 'cat >/usr/bin/docker' <<'EOF'
@@ -235,7 +236,19 @@ in_guest sh -c 'cat >/usr/bin/docker' <<'EOF'
 FAKE_RT_DIR=/srv/fake exec /usr/libexec/hullmon-test/fake_runtime "$@"
 EOF
 in_guest chmod 0755 /usr/libexec/hullmon-test/fake_runtime /usr/bin/docker
-in_guest sh -c 'echo "exec tail -n +1 -f /srv/fake/events.feed" >/srv/fake/events.sh; : >/srv/fake/events.feed'
+# As an engine does, it sends the events of the --since second on (the
+# recorder asks from its record's last one), then follows: tail starts at
+# the first line the loop did not read whole.
+in_guest sh -c 'cat >/srv/fake/events.sh; : >/srv/fake/events.feed' <<'EOF'
+since=$3
+n=0
+while IFS= read -r line; do
+    n=$((n + 1))
+    t=${line#*\"time\":}
+    [ "${t%%,*}" -ge "$since" ] && printf '%s\n' "$line"
+done </srv/fake/events.feed
+exec tail -n +$((n + 1)) -f /srv/fake/events.feed
+EOF
 in_guest sh -c 'echo "2026-12-13T09:38:24.000000000Z before the end" >/srv/fake/logs.out'
 # die NAME ID EXIT_CODE: the engine tells of a death, now.
 die() {
@@ -256,14 +269,20 @@ capture_line() {
         "$3" "$(echo "$2" | cut -c 1-12)" "$1" "$((${3%?????????} + 1))"
 }
 
-# wait_for WHAT COMMAND...: until the command passes in the guest, at most 30 s.
+# wait_for WHAT COMMAND...: until the command passes in the guest, at most
+# 30 s. When it does not, the unit's journal tells why, and the run ends
+# there (set -e): what follows builds on it.
 wait_for() {
     what=$1
     shift
     i=0
     until in_guest "$@" >/dev/null 2>&1; do
         i=$((i + 1))
-        [ $i -ge 150 ] && { fail "$what: not within 30 s"; return 1; }
+        if [ $i -ge 150 ]; then
+            fail "$what: not within 30 s; the unit's journal:"
+            in_guest journalctl -u hullmon-record -o short-monotonic --no-pager | tail -n 20
+            return 1
+        fi
         sleep 0.2
     done
 }
@@ -337,8 +356,10 @@ same "its line in the journal: ident hullmon, facility daemon, priority warning,
 
 # ---------------------------------------------------------------- killed
 
+# The recorder alone, as the kernel's OOM killer would: systemd ends what
+# it left (sudo, root's client) and starts it again.
 before=$(show MainPID)
-in_guest systemctl kill -s KILL hullmon-record
+in_guest systemctl kill --kill-whom=main -s KILL hullmon-record
 # shellcheck disable=SC2016 # expanded in the guest
 wait_for "started again after SIGKILL" sh -c '[ "$(systemctl show -p NRestarts --value hullmon-record)" = 1 ] &&
     [ "$(systemctl is-active hullmon-record)" = active ]'
@@ -346,6 +367,7 @@ same "SIGKILLed, systemd starts it again" "$(show NRestarts ActiveState SubState
 ActiveState=active
 SubState=running"
 [ "$(show MainPID)" != "$before" ] || fail "the same main process after the restart"
+same "the killed recorder's commands ended: one follows the engine" "$(in_guest pgrep -c -f events.feed)" 1
 # The engine tells the started recorder of the first death again (its
 # events from the record's last second on): it is not recorded twice.
 die worker "$worker_id" 1
@@ -373,11 +395,33 @@ MainPID=0"
 same "no process of the unit left: the recorder, sudo, the engine's client" \
     "$(in_guest pgrep -a -f 'hullmon|events.feed|sudo' || true)" ""
 
+# ---------------------------------------------------------------- upgraded, removed
+
+# The same package again, as an upgrade: a recorder that runs runs on,
+# restarted with the new program, and stays enabled.
+in_guest systemctl start hullmon-record
+wait_for "started again" systemctl is-active hullmon-record
+before=$(show MainPID)
+in_guest dpkg -i "/var/tmp/$deb_name" >"$state/upgrade.log" 2>&1 || { cat "$state/upgrade.log"; fail "the upgrade"; }
+wait_for "running after the upgrade" systemctl is-active hullmon-record
+same "an upgrade restarts it and keeps it enabled" "$(show ActiveState UnitFileState)" "ActiveState=active
+UnitFileState=enabled"
+[ "$(show MainPID)" != "$before" ] || fail "an upgrade left the old program running"
+# Removed (its settings kept), then installed again: the administrator's
+# choice stands, and it starts.
+in_guest apt-get remove -y -q hullmon >"$state/remove.log" 2>&1 || { cat "$state/remove.log"; fail "apt remove"; }
+same "apt remove stops it" "$(in_guest pgrep -a -f 'hullmon|events.feed|sudo' || true)" ""
+in_guest apt-get install -y -q --no-install-recommends "/var/tmp/$deb_name" >"$state/install.log" 2>&1 ||
+    { cat "$state/install.log"; fail "installing again"; }
+in_guest systemctl start hullmon-record 2>"$state/start.err" || true
+same "removed and installed again: enabled, and it starts" "$(show UnitFileState ActiveState) $(cat "$state/start.err")" \
+    "UnitFileState=enabled
+ActiveState=active "
+
 # ---------------------------------------------------------------- purged
 
 # While it runs: the package stops it before its program goes.
-in_guest systemctl start hullmon-record
-wait_for "started again" systemctl is-active hullmon-record
+wait_for "running before the purge" systemctl is-active hullmon-record
 if block "undo: all" | guide; then pass "the guide's undo: $(block "undo: all" | tr '\n' ';')"; else fail "the guide's undo"; fi
 same "apt purge: stopped, nothing of it left" "$(in_guest systemctl is-active hullmon-record 2>&1)
 $(in_guest pgrep -a -f 'hullmon|events.feed|sudo' || true)" "inactive
@@ -385,6 +429,12 @@ $(in_guest pgrep -a -f 'hullmon|events.feed|sudo' || true)" "inactive
 same "apt purge: the record and the unit's links gone" \
     "$(in_guest find /var/lib/hullmon /etc/systemd /var/lib/systemd -name '*hullmon*' 2>&1)" \
     "find: '/var/lib/hullmon': No such file or directory"
+
+# Stopped, restarted by the upgrade, stopped by the removal and the
+# purge: none of that is news for the system log, where the deaths are.
+same "the journal after stops, an upgrade and a purge: the deaths alone" "$(said)" \
+    "container crash (3f2a9c0e41d7) died with exit code 3
+container worker (8b1e22c0f9aa) died with exit code 1"
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
