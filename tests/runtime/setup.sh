@@ -6,14 +6,15 @@
 # lintian, devscripts (hardening-check), curl and spawn-fcgi (which Debian's
 # fcgiwrap needs where systemd does not run it) for the package test, sudo 1.9.10 or later (the sudo route's
 # test and the rules' visudo check), a docker command-line client at
-# /usr/bin/docker (Debian's docker.io) and Node to run the tests. Quick when
-# everything is there already.
+# /usr/bin/docker (Debian's docker.io), debootstrap and systemd-nspawn
+# (systemd-container) to boot the guest of the recorder's unit test, and
+# Node to run the tests. Quick when everything is there already.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 "$here/scripts/sandbox.sh" install
 
 missing=""
-for pkg in lighttpd nginx fcgiwrap spawn-fcgi apache2 dpkg-dev lintian devscripts curl sudo; do
+for pkg in lighttpd nginx fcgiwrap spawn-fcgi apache2 dpkg-dev lintian devscripts curl sudo debootstrap systemd-container; do
     dpkg -s "$pkg" >/dev/null 2>&1 || missing="$missing $pkg"
 done
 # Any client at /usr/bin/docker serves (docker.io, docker-ce-cli); one that
