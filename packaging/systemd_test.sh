@@ -165,6 +165,7 @@ fi
 # ---------------------------------------------------------------- the package
 
 deb=$("$here/packaging/deb.sh" "$deb_build" | tail -n 1)
+[ -f "$deb" ] || { echo "FAIL packaging/deb.sh built no package"; exit 1; }
 
 # ---------------------------------------------------------------- boot
 
@@ -349,6 +350,10 @@ same "the death and its lines in the record, through the sudo route" \
     "$(in_guest cat /var/lib/hullmon/events.jsonl /var/lib/hullmon/lines.jsonl)" \
     "$(record_line crash "$crash_id" 3 "$crash_died")
 $(capture_line crash "$crash_id" "$crash_died")"
+same "the record's files: the recorder's, readable by all" \
+    "$(in_guest stat -c '%a %U %G %n' /var/lib/hullmon/events.jsonl /var/lib/hullmon/lines.jsonl)" \
+    "644 hullmon hullmon /var/lib/hullmon/events.jsonl
+644 hullmon hullmon /var/lib/hullmon/lines.jsonl"
 said() { in_guest journalctl -u hullmon-record -t hullmon -p warning..warning --facility=daemon -o cat; }
 wait_for "its line in the journal" sh -c 'journalctl -t hullmon -o cat | grep -q "container crash"'
 same "its line in the journal: ident hullmon, facility daemon, priority warning, of the unit" "$(said)" \
