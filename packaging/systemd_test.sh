@@ -13,8 +13,9 @@
 # death is recorded with its lines and said in the journal under the ident
 # hullmon; SIGKILLed, systemd starts it again (Restart=always) and no
 # death is recorded twice; `systemctl stop` ends it with status 0 and
-# leaves no process of it; `apt purge`, while it runs, stops it and removes
-# the record and the unit's links.
+# leaves no process of it; an upgrade restarts it, a removal and a new
+# install leave it enabled and able to start; `apt purge`, while it runs,
+# stops it and removes the record and the unit's links.
 #
 # On the machine itself it changes nothing outside the build folder but a
 # cgroup of its own (its name: CGROUP below), which holds the guest, and
