@@ -6,7 +6,7 @@
 # appears in it.
 # usage: tests/page/size.sh <hullmon program> <src/page folder>
 set -u
-budget=73728
+budget=65536
 status=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
