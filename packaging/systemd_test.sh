@@ -15,7 +15,9 @@
 # death is recorded twice; `systemctl stop` ends it with status 0 and
 # leaves no process of it; an upgrade restarts it, a removal and a new
 # install leave it enabled and able to start; `apt purge`, while it runs,
-# stops it and removes the record and the unit's links.
+# stops it and removes the record and the unit's links. Then the same
+# package on a node with podman alone: it chooses the podman route, and
+# with the guide's podman rule a death reaches the record through it.
 #
 # On the machine itself it changes nothing outside the build folder but a
 # cgroup of its own (its name: CGROUP below), which holds the guest, and
@@ -240,14 +242,20 @@ EOF
 in_guest chmod 0755 /usr/libexec/hullmon-test/fake_runtime /usr/bin/docker
 # As an engine does, it sends the events of the --since second on (the
 # recorder asks from its record's last one), then follows: tail starts at
-# the first line the loop did not read whole.
+# the first line the loop did not read whole. (podman's lines, which only
+# a recorder's first start reads, pass as they are.)
 in_guest sh -c 'cat >/srv/fake/events.sh; : >/srv/fake/events.feed' <<'EOF'
 since=$3
 n=0
 while IFS= read -r line; do
     n=$((n + 1))
-    t=${line#*\"time\":}
-    [ "${t%%,*}" -ge "$since" ] && printf '%s\n' "$line"
+    case $line in
+    *\"time\":*)
+        t=${line#*\"time\":}
+        [ "${t%%,*}" -ge "$since" ] && printf '%s\n' "$line"
+        ;;
+    *) printf '%s\n' "$line" ;;
+    esac
 done </srv/fake/events.feed
 exec tail -n +$((n + 1)) -f /srv/fake/events.feed
 EOF
@@ -257,6 +265,13 @@ die() {
     died=$(date +%s%N)
     printf '{"Type":"container","Action":"die","Actor":{"ID":"%s","Attributes":{"exitCode":"%s","name":"%s"}},"time":%s,"timeNano":%s}\n' \
         "$2" "$3" "$1" "${died%?????????}" "$died" | in_guest sh -c 'cat >>/srv/fake/events.feed'
+}
+# die_podman NAME ID EXIT_CODE: the same, as podman tells of it.
+die_podman() {
+    died=$(date +%s%N)
+    printf '{"ContainerExitCode":%s,"ID":"%s","Image":"localhost/app:latest","Name":"%s","Status":"died","Time":"%s.%sZ","Type":"container","Attributes":{}}\n' \
+        "$3" "$2" "$1" "$(date -u -d "@${died%?????????}" +%Y-%m-%dT%H:%M:%S)" "${died#"${died%?????????}"}" |
+        in_guest sh -c 'cat >>/srv/fake/events.feed'
 }
 crash_id=3f2a9c0e41d7c2b5a8e9f0d1c2b3a4f5e6d7c8b9a0f1e2d3c4b5a6f7e8d9c0b1
 worker_id=8b1e22c0f9aa0d1c2b3a4f5e6d7c8b9a0f1e2d3c4b5a6f7e8d9c0b1a2f3e4d5c
@@ -355,7 +370,7 @@ same "the record's files: the recorder's, readable by all" \
     "$(in_guest stat -c '%a %U %G %n' /var/lib/hullmon/events.jsonl /var/lib/hullmon/lines.jsonl)" \
     "644 hullmon hullmon /var/lib/hullmon/events.jsonl
 644 hullmon hullmon /var/lib/hullmon/lines.jsonl"
-said() { in_guest journalctl -u hullmon-record -t hullmon -p warning..warning --facility=daemon -o cat; }
+said() { in_guest journalctl -u hullmon-record -t hullmon -p warning..warning --facility=daemon -o cat "$@"; }
 wait_for "its line in the journal" sh -c 'journalctl -t hullmon -o cat | grep -q "container crash"'
 same "its line in the journal: ident hullmon, facility daemon, priority warning, of the unit" "$(said)" \
     "container crash (3f2a9c0e41d7) died with exit code 3"
@@ -441,6 +456,41 @@ same "apt purge: the record and the unit's links gone" \
 same "the journal after stops, an upgrade and a purge: the deaths alone" "$(said)" \
     "container crash (3f2a9c0e41d7) died with exit code 3
 container worker (8b1e22c0f9aa) died with exit code 1"
+
+# ---------------------------------------------------------------- podman
+
+# A node with podman alone: installed again, the package chooses the
+# podman route; with the guide's podman rule, a death reaches the record
+# through it.
+in_guest rm /usr/bin/docker
+in_guest sh -c 'cat >/usr/bin/podman; chmod 0755 /usr/bin/podman; : >/srv/fake/events.feed' <<'EOF'
+#!/bin/sh
+FAKE_RT_DIR=/srv/fake exec /usr/libexec/hullmon-test/fake_runtime "$@"
+EOF
+if block "quickstart: apache" | head -n 2 | sed 's|sudoers/docker|sudoers/podman|' | guide && in_guest visudo -c >/dev/null; then
+    pass "podman: the package and the podman rule, as the guide installs them"
+else
+    fail "podman: the quick start's first two lines"
+    exit 1
+fi
+same "podman: the recorder's settings name its route" "$(in_guest grep '^DOCKER_BIN=' /etc/hullmon/record.conf)" \
+    "DOCKER_BIN=/usr/libexec/hullmon/sudo-podman"
+round=$(date +%s)
+block "recorder: enable" | guide || fail "podman: the guide's command"
+wait_for "podman: the recorder follows the engine" pgrep -f events.feed
+die_podman crash "$crash_id" 3
+crash_died=$died
+wait_for "podman: the death in the record" grep -q '"name":"crash"' /var/lib/hullmon/lines.jsonl
+same "podman: the death and its lines in the record, through the sudo route" \
+    "$(in_guest cat /var/lib/hullmon/events.jsonl /var/lib/hullmon/lines.jsonl)" \
+    "$(record_line crash "$crash_id" 3 "$crash_died")
+$(capture_line crash "$crash_id" "$crash_died")"
+wait_for "podman: its line in the journal" sh -c "journalctl -t hullmon -o cat --since @$round | grep -q 'container crash'"
+same "podman: its line in the journal" "$(said --since "@$round")" "container crash (3f2a9c0e41d7) died with exit code 3"
+block "undo: all" | guide || fail "podman: the guide's undo"
+same "podman: apt purge leaves nothing of it" "$(in_guest systemctl is-active hullmon-record 2>&1)
+$(in_guest find /var/lib/hullmon /etc/systemd /var/lib/systemd -name '*hullmon*' 2>&1)" "inactive
+find: '/var/lib/hullmon': No such file or directory"
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
