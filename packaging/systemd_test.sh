@@ -39,8 +39,12 @@ state=$build/run # what the test started, for the cleanup
 guest=$build/guest
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export PATH LANG=C
-CGROUP=hullmon-deb-systemd
-MACHINE=hullmon-guest
+# The cgroup and the machine are named after the build folder: the runs
+# of two checkouts keep apart. The guest calls itself GUEST_NAME.
+tag=$(printf '%s' "$build" | cksum | cut -d ' ' -f 1)
+CGROUP=hullmon-deb-systemd-$tag
+MACHINE=hullmon-guest-$tag
+GUEST_NAME=hullmon-guest
 
 failed=0
 fail() {
@@ -158,8 +162,8 @@ if [ "$(cat "$build/guest.stamp" 2>/dev/null)" != "$stamp" ]; then
     # The guest's name, not the one debootstrap copied from this machine;
     # sudo looks it up: without it in /etc/hosts, its warning would reach
     # the recorder's captures (docs/DEPLOY.md).
-    echo "$MACHINE" >"$build/guest.new/etc/hostname"
-    printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$MACHINE" >"$build/guest.new/etc/hosts"
+    echo "$GUEST_NAME" >"$build/guest.new/etc/hostname"
+    printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$GUEST_NAME" >"$build/guest.new/etc/hosts"
     mv "$build/guest.new" "$guest"
     echo "$stamp" >"$build/guest.stamp"
     echo "built the guest in $(($(date +%s) - t)) s"
