@@ -35,35 +35,10 @@ sandbox=$2
 state=$build/system        # what the test changed, for the cleanup
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export PATH LANG=C
+# shellcheck source=packaging/test_checks.sh
+. "$here/packaging/test_checks.sh"
 
 say() { echo "$*"; }
-failed=0
-fail() {
-    printf 'FAIL %s\n' "$*"
-    failed=$((failed + 1))
-}
-passed=0
-pass() {
-    printf 'ok   %s\n' "$*"
-    passed=$((passed + 1))
-}
-# judge WHAT COMMAND...: passes when the command does.
-judge() {
-    what=$1
-    shift
-    if "$@" >/dev/null; then pass "$what"; else fail "$what"; fi
-}
-# same WHAT GOT WANT: whole texts compared.
-same() {
-    if [ "$2" = "$3" ]; then
-        pass "$1"
-    else
-        printf '%s\n' "$3" >"$build/expected"
-        printf '%s\n' "$2" >"$build/got"
-        fail "$1 (- expected, + got)
-$(diff -u "$build/expected" "$build/got" | tail -n +3)"
-    fi
-}
 
 SERVERS="apache2 nginx lighttpd fcgiwrap"
 pidfile() { if [ "$1" = apache2 ]; then echo /run/apache2/apache2.pid; else echo "/run/$1.pid"; fi; }
@@ -151,14 +126,6 @@ fi
 
 # ---------------------------------------------------------------- tools
 
-need() {
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "skipped: $tool is missing (tests/runtime/setup.sh installs it)"
-            exit 77
-        fi
-    done
-}
 need dpkg-deb lintian hardening-check readelf objdump nm curl cmp
 [ -f "$state/started" ] && { echo "$state holds a killed run's record: run '$0 $1 $2 cleanup' first"; exit 1; }
 
@@ -316,10 +283,6 @@ ln -s "${host#unix://}" /run/docker.sock
 docker run -d --name hmp-ctl --network none localhost/hullmon-sandbox:latest sh -c 'trap "exit 0" TERM; while :; do sleep 1; done' >/dev/null
 engine_state() { docker inspect --format '{{.State.Status}}' hmp-ctl; }
 
-# The guide's blocks: the fenced block after <!-- NAME -->.
-block() {
-    awk -v mark="<!-- $1 -->" '{ line = $0; sub(/^ +/, "", line) } line == mark { on = 1; next } on && line ~ /^```/ { if (in_block) exit; in_block = 1; next } in_block { print }' "$here/docs/DEPLOY.md"
-}
 # Runs a quick start or undo the way an administrator types it, with
 # apt-get for apt and the package built here.
 run_block() {

@@ -39,34 +39,14 @@ state=$build/run # what the test started, for the cleanup
 guest=$build/guest
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export PATH LANG=C
+# shellcheck source=packaging/test_checks.sh
+. "$here/packaging/test_checks.sh"
 # The cgroup and the machine are named after the build folder: the runs
 # of two checkouts keep apart. The guest calls itself GUEST_NAME.
 tag=$(printf '%s' "$build" | cksum | cut -d ' ' -f 1)
 CGROUP=hullmon-deb-systemd-$tag
 MACHINE=hullmon-guest-$tag
 GUEST_NAME=hullmon-guest
-
-failed=0
-fail() {
-    printf 'FAIL %s\n' "$*"
-    failed=$((failed + 1))
-}
-passed=0
-pass() {
-    printf 'ok   %s\n' "$*"
-    passed=$((passed + 1))
-}
-# same WHAT GOT WANT: whole texts compared.
-same() {
-    if [ "$2" = "$3" ]; then
-        pass "$1"
-    else
-        printf '%s\n' "$3" >"$build/expected"
-        printf '%s\n' "$2" >"$build/got"
-        fail "$1 (- expected, + got)
-$(diff -u "$build/expected" "$build/got" | tail -n +3)"
-    fi
-}
 
 # The roots of the hierarchies that systemd-nspawn and the guest's systemd
 # make cgroups in: the unified one, and the named v1 one of a hybrid host.
@@ -123,14 +103,6 @@ fi
 
 # ---------------------------------------------------------------- tools
 
-need() {
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "skipped: $tool is missing (tests/runtime/setup.sh installs it)"
-            exit 77
-        fi
-    done
-}
 need debootstrap systemd-nspawn nsenter dpkg-deb
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: booting a guest needs root"
@@ -314,11 +286,8 @@ show() {
 
 # ---------------------------------------------------------------- the guide
 
-# The guide's blocks: the fenced block after <!-- NAME -->, run in the
-# guest as an administrator types it, with apt-get for apt.
-block() {
-    awk -v mark="<!-- $1 -->" '{ line = $0; sub(/^ +/, "", line) } line == mark { on = 1; next } on && line ~ /^```/ { if (in_block) exit; in_block = 1; next } in_block { print }' "$here/docs/DEPLOY.md"
-}
+# A block of the guide (`block`), run in the guest as an administrator
+# types it, with apt-get for apt.
 guide() {
     sed -e 's|^apt install |apt-get install -y -q --no-install-recommends |' -e 's|^apt purge |apt-get purge -y -q |' |
         in_guest sh -ec 'cd /var/tmp; cat >/var/tmp/block.sh; sh -e /var/tmp/block.sh' >"$state/block.log" 2>&1 ||
