@@ -107,6 +107,7 @@ private:
     std::map<std::string, std::string> health_;  // by id: the last health status recorded
     std::map<std::string, long long> stopped_;   // by id: the last kill or stop
     std::map<std::string, long long> checking_;  // podman, by id: the health check under way (its event's time)
+    std::set<std::string> new_life_;             // ids that died or restarted since their last health recorded
     long long last_ns_ = 0;                      // the record's latest event
     long long started_ns_ = 0;
     bool fresh_ = false;          // no record before this start
@@ -139,7 +140,11 @@ void recorder::load() {
         record_event e;
         if (!parse_event_line(line, length, &e)) return;
         if (e.time_ns > last_ns_) last_ns_ = e.time_ns;
-        if (e.action == "health_status") health_[e.id] = e.health;
+        if (e.action == "health_status") {
+            health_[e.id] = e.health;
+            new_life_.erase(e.id);
+        }
+        if (e.action == "die" || e.action == "restart") new_life_.insert(e.id);
         if (e.action == "kill" || e.action == "stop") stopped_[e.id] = e.time_ns;
     });
     const long long from = last_ns_ / kNsPerSecond * kNsPerSecond;
@@ -241,11 +246,19 @@ void recorder::take(const engine_event &e) {
     if (recorded_.count(key)) return;
     // podman tells of every check as it runs; the exec's end follows.
     if (e.action == "health_status" && podman_) checking_[e.id] = e.time_ns;
+    if (e.action == "die" || e.action == "restart") new_life_.insert(e.id);
     if (e.action == "health_status") {
         // podman reports every check: only changes are kept.
         std::string &last = health_[e.id];
         if (last == e.health) return;
+        // A container's health is "starting" only until its first result
+        // in each life. podman 4.3 still names a check of an unhealthy
+        // container "starting" now and then (its event carries a status it
+        // had not yet stored): kept, that would be a recovery that never
+        // happened, and the next failed check a second change to unhealthy.
+        if (e.health == "starting" && (last == "healthy" || last == "unhealthy") && !new_life_.count(e.id)) return;
         last = e.health;
+        new_life_.erase(e.id);
     }
 
     record_event r;

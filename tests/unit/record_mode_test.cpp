@@ -322,9 +322,14 @@ TEST_F(RecordMode, APodmanCheckThatTurnsUnhealthyIsSaidAtItsEnd) {
         podman_event("exec_died", fails, at(200)),
         podman_event("health_status", "\"health_status\":\"starting\",", at(1100)),
         podman_event("exec_died", fails, at(1200)),
-        podman_event("health_status", "\"health_status\":\"unhealthy\",", at(2100)),
+        // podman 4.3 may still name the next check "starting": no recovery
+        // is recorded, and its failure is no second change to unhealthy.
+        podman_event("health_status", "\"health_status\":\"starting\",", at(2100)),
         podman_event("exec_died", fails, at(2200)),
         podman_event("kill", "", at(2300), "other", kWebId),
+        // Restarted, its health starts over.
+        podman_event("restart", "", at(2400)),
+        podman_event("health_status", "\"health_status\":\"starting\",", at(2500)),
     });
     auto run = [&](int start, int end) {
         return "{\"Start\":\"" + rfc3339(at(start)) + "\",\"End\":\"" + rfc3339(at(end)) +
@@ -343,7 +348,7 @@ TEST_F(RecordMode, APodmanCheckThatTurnsUnhealthyIsSaidAtItsEnd) {
           "n=$(($(cat \"$dir/inspect.n\" 2>/dev/null || echo 0) + 1))\necho $n >\"$dir/inspect.n\"\n"
           "cat \"$dir/inspect.$n\"\nexit 0\n");
     start();
-    ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) >= 4; }));
+    ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) >= 6; }));
     std::vector<std::string> lines;
     ASSERT_TRUE(wait_for([&] {
         for (const std::string &l : said()) lines.push_back(l);
@@ -364,7 +369,14 @@ TEST_F(RecordMode, APodmanCheckThatTurnsUnhealthyIsSaidAtItsEnd) {
                   "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"unhealthy\",\"output\":"
                   "\"db down\\n\"}\n"
                   "{\"t\":" +
-                  std::to_string(at(2300)) + ",\"id\":\"" + web + "\",\"name\":\"other\",\"action\":\"kill\"}\n");
+                  std::to_string(at(2300)) + ",\"id\":\"" + web +
+                  "\",\"name\":\"other\",\"action\":\"kill\"}\n"
+                  "{\"t\":" +
+                  std::to_string(at(2400)) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"restart\"}\n"
+                  "{\"t\":" +
+                  std::to_string(at(2500)) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"starting\"}\n");
     EXPECT_EQ(lines, (std::vector<std::string>{"<28>hullmon[PID]: container sick (" + id + ") is unhealthy: db down"}));
     const std::string inspect =
         "podman inspect --type container --format " + std::string(kInspectFormat) + " " + id + "\n";
