@@ -3,7 +3,7 @@
 // on the container's lines up to one second after the death, with their
 // times. It needs only the id, so it serves a container the engine has
 // removed as well, whose lines the recorder kept.
-import { attrs, el } from './helpers.js';
+import { actButton } from './helpers.js';
 import { openLogsBefore } from './logs.js';
 import { timelineLogsBefore, timelineText } from './timeline.js';
 
@@ -17,9 +17,10 @@ import { timelineLogsBefore, timelineText } from './timeline.js';
  */
 export function logsBeforeButton(t, cid, name) {
   const before = timelineLogsBefore(t);
-  const b = el('button', 'ghost sm', 'logs before');
-  const label = 'logs before ' + name + ' died, ' + timelineText(t);
-  attrs(b, { type: 'button', 'aria-label': label });
-  b.addEventListener('click', () => openLogsBefore(cid, name, before.until, before.title, label));
-  return b;
+  // Named "logs before <name> died, <what happened>"; the name is also the
+  // opener's, which gets the focus back when the log card closes.
+  const what = name + ' died, ' + timelineText(t);
+  return actButton('logs before', 'ghost sm', what, () =>
+    openLogsBefore(cid, name, before.until, before.title, 'logs before ' + what),
+  );
 }
