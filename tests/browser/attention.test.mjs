@@ -67,6 +67,21 @@ const view = (page) =>
 const names = (page) => page.$$eval('#rows tr', (rows) => rows.map((tr) => tr.cells[1].firstChild?.textContent ?? ''));
 const sortState = (page) => page.$$eval('thead th', (ths) => ths.map((th) => th.getAttribute('aria-sort')));
 const storedSort = (page) => page.evaluate(() => localStorage.getItem('hullmon_sort'));
+// The arrow each sort button shows after its text: ▲, ▼ or none.
+const arrows = (page) =>
+  page.$$eval('th button.sort', (bs) =>
+    bs.map((b) => {
+      const content = getComputedStyle(b, '::after').content;
+      return content.includes('\u25B2') ? '\u25B2' : content.includes('\u25BC') ? '\u25BC' : '';
+    }),
+  );
+// The arrows a stored choice draws: on its own button only.
+const wantArrows = (choice) => {
+  const [column, dir] = choice.split(':');
+  return ['name', 'image', 'state', 'restarts', 'cpu', 'mem'].map((c) =>
+    c === column ? (dir === 'asc' ? '\u25B2' : '\u25BC') : '',
+  );
+};
 
 // Buttons by state: stop, restart, logs and details for a container with a
 // process, start, logs and details for any other.
@@ -417,6 +432,7 @@ describe('columns that sort', () => {
       assert.deepEqual(await names(page), want, what);
       assert.deepEqual(await sortState(page), ariaSort, what);
       assert.equal(await storedSort(page), choice, what);
+      assert.deepEqual(await arrows(page), wantArrows(choice), what);
       assert.deepEqual(
         await page.evaluate(() => document.activeElement.textContent),
         header,

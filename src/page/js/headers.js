@@ -35,6 +35,8 @@ function headersShow() {
     const column = headerColumn(b);
     const th = b.parentElement;
     const aria = column ? sortAria(tableSortChoice(), column) : null;
+    // Its arrow on the sorted button alone, not on both of State's.
+    b.classList.toggle('sorted', !!aria);
     if (th && !sorted.get(th)) sorted.set(th, aria || '');
   });
   sorted.forEach((aria, th) => {
