@@ -313,6 +313,14 @@ void recorder::check_ended(const engine_event &e) {
         if (tries + 1 >= kCheckStoredTries || host_hung_up()) return;
         pause(kCheckStoredPauseMs);
     }
+    // Read back late, the log may already end with a later check, which
+    // speaks for itself when its own exec ends: the status is not this
+    // check's to tell.
+    long long newest_start_ns = 0;
+    utc_instant newest_start;
+    if (parse_rfc3339(details.health_log.back().start, &newest_start) && unix_ns(newest_start, &newest_start_ns) &&
+        newest_start_ns / 1000000 > e.time_ns / 1000000)
+        return;
     if (details.health_status != "unhealthy") return;
     health_[e.id] = "unhealthy";
     record_event r;
