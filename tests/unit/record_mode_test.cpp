@@ -388,6 +388,48 @@ TEST_F(RecordMode, APodmanCheckThatTurnsUnhealthyIsSaidAtItsEnd) {
     EXPECT_EQ(slurp(dir_ + "/stderr"), "");
 }
 
+// Two checks run by hand one after the other: read back after the second
+// had ended, the first check's details speak of the second, whose own end
+// says the change.
+TEST_F(RecordMode, APodmanCheckReadBackLateLeavesTheChangeToTheLaterCheck) {
+    bin_ = dir_ + "/podman";
+    ASSERT_EQ(symlink(HULLMON_FIXTURES "/fake_runtime", bin_.c_str()), 0);
+    const long long t = now_;
+    auto at = [&](int ms) { return t + ms * 1000000LL; };
+    const std::string fails = "\"ContainerExitCode\":1,";
+    events({
+        podman_event("health_status", "\"health_status\":\"starting\",", at(100)),
+        podman_event("exec_died", fails, at(200)),
+        podman_event("health_status", "\"health_status\":\"starting\",", at(300)),
+        podman_event("exec_died", fails, at(400)),
+    });
+    auto run = [&](int start, int end) {
+        return "{\"Start\":\"" + rfc3339(at(start)) + "\",\"End\":\"" + rfc3339(at(end)) +
+               "\",\"ExitCode\":1,\"Output\":\"db down\\n\"}";
+    };
+    spill(fake_ + "/inspect.out", std::string("{\"id\":\"") + kId +
+                                      "\",\"st\":{\"Health\":{\"Status\":\"unhealthy\",\"FailingStreak\":2,\"Log\":[" +
+                                      run(110, 210) + "," + run(310, 410) + "]}}}\n");
+    start();
+    ASSERT_TRUE(wait_for([&] { return count_lines(slurp(state_ + "/events.jsonl")) >= 2; }));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (const std::string &l : said()) lines.push_back(l);
+        return !lines.empty();
+    }));
+    EXPECT_TRUE(WIFEXITED(stop(SIGTERM)));
+
+    const std::string id = std::string(kId).substr(0, 12);
+    EXPECT_EQ(slurp(state_ + "/events.jsonl"),
+              "{\"t\":" + std::to_string(at(100)) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"starting\"}\n"
+                  "{\"t\":" +
+                  std::to_string(at(400)) + ",\"id\":\"" + id +
+                  "\",\"name\":\"sick\",\"action\":\"health_status\",\"health\":\"unhealthy\",\"output\":"
+                  "\"db down\\n\"}\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"<28>hullmon[PID]: container sick (" + id + ") is unhealthy: db down"}));
+}
+
 TEST_F(RecordMode, AKilledRecorderStartedAgainRecordsNoDeathTwice) {
     const long long t = now_ + 7;
     const std::string first = docker_event("die", "\"exitCode\":\"1\",\"name\":\"crash\"", t);
