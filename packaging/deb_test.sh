@@ -672,7 +672,13 @@ if [ -f "$state/recorder" ]; then
     wait "$(cat "$state/recorder")" || status=$?
     same "the recorder: SIGTERM ends it with status 0, nothing on standard error" "$status $(cat "$state/recorder.err")" "0 "
     # Root's client, which sudo ran for it, ends with it: the recorder may
-    # not signal it itself.
+    # not signal it itself, and sudo passes the signal on, so the client
+    # may still be ending when the recorder has (up to 5 s).
+    i=0
+    while pgrep -f "[d]ocker events --since .* --filter event=restart" >/dev/null && [ $i -lt 25 ]; do
+        sleep 0.2
+        i=$((i + 1))
+    done
     judge "the recorder: root's docker events ended with it" sh -c '! pgrep -f "[d]ocker events --since .* --filter event=restart"'
     rm -f "$state/recorder"
 fi
