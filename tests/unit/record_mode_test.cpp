@@ -220,7 +220,22 @@ protected:
         return lines;
     }
 
-    std::string commands() { return slurp(dir_ + "/commands"); }
+    // The commands the engine ran. The program reads the clock a moment
+    // after the test: a week back from then may fall in the next second
+    // (seen under the sanitizer build), which stands for the test's own.
+    std::string commands() {
+        std::string c = slurp(dir_ + "/commands");
+        const long long want = now_ / 1000000000 - 7 * 86400;
+        const std::string key = "--since ";
+        const size_t at = c.find(key);
+        if (at == std::string::npos) return c;
+        const size_t from = at + key.size();
+        const size_t end = c.find(' ', from);
+        if (end == std::string::npos) return c;
+        const long long got = std::atoll(c.substr(from, end - from).c_str());
+        if (got > want && got <= want + 2) c.replace(from, end - from, std::to_string(want));
+        return c;
+    }
 
     // First member, so that its destructor runs last: also when SetUp or
     // TearDown stopped at a failed assertion.
